@@ -52,7 +52,7 @@ FUZZ_SECONDS ?= 60
 FUZZERS = connect_response gprs_upload hex_text link_receive settings_answers
 
 build-fuzz: deps
-	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKORVEL_FUZZ=ON >/dev/null
+	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON >/dev/null
 	@cmake --build build/fuzz -j$(JOBS) --target fuzzers
 
 fuzz: build-fuzz

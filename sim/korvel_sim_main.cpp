@@ -1,6 +1,7 @@
 // korvel-sim: a simulated instrument on a pseudo-terminal or TCP, for working without hardware.
 
 #include "codec/hex_text.h"
+#include "sim/sim_download.h"
 #include "sim/sim_gprs_upload.h"
 #include "sim/simulator.h"
 
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Inject a fault (repeatable): %1, with optional :N "
                                                   "(silence count, split pause ms, foreign address) and @K "
-                                                  "(request number), e.g. silence:2@1, split2:400.")
+                                                  "(request number) or @pP (download packet number), "
+                                                  "e.g. silence:2@1, split2:400, wrong-sum@p3, "
+                                                  "repeat-packet@p2.")
                                        .arg(SimFault::kindNames().join(QLatin1String(", "))),
                                    QStringLiteral("fault"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
@@ -75,8 +78,16 @@ int main(int argc, char** argv) {
         QStringLiteral("upload-interval"),
         QStringLiteral("Pause between upload packets in ms (default 1000)."), QStringLiteral("ms"),
         QStringLiteral("1000"));
-    cli.addOptions(
-        {transport, profile, address, link, port, host, noPacing, fault, quiet, upload, uploadInterval});
+    const QCommandLineOption records(
+        QStringLiteral("records"),
+        QStringLiteral("Records taken since the start, in place of the profile's own (a first-in-first-out "
+                       "logger keeps the newest that fit its capacity)."),
+        QStringLiteral("n"));
+    const QCommandLineOption downloadBaud(
+        QStringLiteral("download-baud"),
+        QStringLiteral("Baud rate the history downloads at: 9600 or 115200."), QStringLiteral("rate"));
+    cli.addOptions({transport, profile, address, link, port, host, noPacing, fault, quiet, upload,
+                    uploadInterval, records, downloadBaud});
     cli.process(app);
 
     SimProfile p = SimProfile::byName(cli.value(profile));
@@ -91,6 +102,22 @@ int main(int argc, char** argv) {
     const int portNumber = cli.value(port).toInt(&ok);
     if (!ok || portNumber < 0 || portNumber > 65535)
         return fail(QStringLiteral("port must be 0..65535"));
+
+    if (cli.isSet(records)) {
+        const int taken = cli.value(records).toInt(&ok);
+        if (!ok || taken < 0)
+            return fail(QStringLiteral("record count must be 0 or more"));
+        simFillRecords(p, taken);
+    }
+    if (cli.isSet(downloadBaud)) {
+        const QString rate = cli.value(downloadBaud);
+        if (rate == QLatin1String("9600"))
+            p.downloadSpeed = 0x01;
+        else if (rate == QLatin1String("115200"))
+            p.downloadSpeed = 0x00;
+        else
+            return fail(QStringLiteral("download baud rate must be 9600 or 115200"));
+    }
 
     const int uploads = cli.value(upload).toInt(&ok);
     if (!ok || uploads < 0)

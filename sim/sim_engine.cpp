@@ -176,6 +176,10 @@ void SimEngine::readPty() {
 }
 
 void SimEngine::received(QByteArrayView bytes) {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->state.soundLight.feed(bytes);
+    }
     const QList<SimRequest> requests = m_parser.feed(bytes);
     for (SimRequest r : requests) {
         r.timeMs = simMonotonicMs();
@@ -187,8 +191,10 @@ void SimEngine::received(QByteArrayView bytes) {
             r.number = ++m_shared->requestsSeen;
             m_shared->log.append(r);
             // A long demo run must not grow without bound; tests never come near this.
-            if (m_shared->log.size() > 100000)
+            if (m_shared->log.size() > 100000) {
+                m_shared->answerBauds.remove(m_shared->log.first().number);
                 m_shared->log.removeFirst();
+            }
             SimReply reply = simReply(m_shared->handlers, r, m_shared->state, m_shared->faults);
             answer = std::move(reply.answer);
             faults = std::move(reply.faults);
@@ -206,7 +212,8 @@ void SimEngine::received(QByteArrayView bytes) {
             return;
         }
         for (qsizetype i = 0; i < shaped.pieces.size(); ++i)
-            m_out.push_back({shaped.pieces[i], i > 0 ? shaped.pauseMs : 0, i == shaped.pieces.size() - 1});
+            m_out.push_back({shaped.pieces[i], i > 0 ? shaped.pauseMs : 0, i == shaped.pieces.size() - 1,
+                             i == 0 ? r.number : 0});
     }
     if (!m_sendTimer->isActive())
         pump();
@@ -289,8 +296,11 @@ void SimEngine::pump() {
         }
         if (paced && m_chunkDueUs < 0 && !piece.bytes.isEmpty()) {
             // The chunk is written when its last bit would have left a real line, so the far
-            // end never sees bytes earlier than the baud rate allows.
+            // end never sees bytes earlier than the baud rate allows. The rate is read for every
+            // chunk: an answer goes out at whatever the program last set on its end, 9600 for a
+            // request and the download rate for the packets.
             const int baud = lineBaudRate();
+            noteAnswerRate(piece, baud);
             const qsizetype size = std::min(pacedChunkSize(baud), piece.bytes.size());
             m_chunk = piece.bytes.left(size);
             piece.bytes.remove(0, size);
@@ -300,6 +310,9 @@ void SimEngine::pump() {
             m_lineFreeUs = m_chunkDueUs;
             m_burst = true;
         }
+
+        if (piece.answers > 0)
+            noteAnswerRate(piece, m_pty ? lineBaudRate() : 0);
 
         QByteArray& pending = paced ? m_chunk : piece.bytes;
         if (paced && !pending.isEmpty()) {
@@ -333,6 +346,14 @@ void SimEngine::pump() {
         }
     }
     m_burst = false;
+}
+
+void SimEngine::noteAnswerRate(Piece& piece, int baud) {
+    if (piece.answers <= 0)
+        return;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->answerBauds.insert(piece.answers, baud);
+    piece.answers = 0;
 }
 
 void SimEngine::hangUp() {
@@ -370,7 +391,7 @@ void SimEngine::hangUp() {
 bool SimEngine::sendUnasked(const QByteArray& bytes) {
     if (!m_shared->lineOpen || !(m_pty || m_socket))
         return false;
-    m_out.push_back({bytes, 0, false});
+    m_out.push_back({bytes, 0, false, 0});
     if (!m_sendTimer->isActive())
         pump();
     return true;

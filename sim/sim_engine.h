@@ -9,6 +9,7 @@
 #include "sim/sim_profile.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,7 @@ struct SimShared {
     QList<SimRequest> log;
     int requestsSeen = 0; // numbering goes on after clearRequests()
     int answersSent = 0;
+    QHash<int, int> answerBauds; // request number -> the line's rate when its answer began
     std::function<void(const SimRequest&)> observer;
     QString ptyPath;
     QString symlink;
@@ -69,6 +71,7 @@ private:
         QByteArray bytes;
         int pauseBeforeMs = 0;
         bool endsAnswer = false;
+        int answers = 0; // the first piece of the answer to this request number
     };
 
     bool hasTransport() const;
@@ -82,6 +85,8 @@ private:
     // Writes as much as the line takes now; returns the number of bytes written (-1: line gone).
     qint64 writeLine(QByteArrayView bytes);
     int lineBaudRate() const;
+    // Keeps the rate the first bytes of an answer went out at, for the request log.
+    void noteAnswerRate(Piece& piece, int baud);
 
     std::shared_ptr<SimShared> m_shared;
     RequestParser m_parser;

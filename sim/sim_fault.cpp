@@ -17,6 +17,7 @@ const QList<QPair<SimFault::Kind, QString>>& kindTable() {
         {SimFault::Kind::ForeignAddress, QStringLiteral("foreign-address")},
         {SimFault::Kind::HangUp, QStringLiteral("hang-up")},
         {SimFault::Kind::FailResult, QStringLiteral("fail-result")},
+        {SimFault::Kind::RepeatPacket, QStringLiteral("repeat-packet")},
     };
     return table;
 }
@@ -62,7 +63,7 @@ QStringList SimFault::kindNames() {
 }
 
 std::optional<SimFault> SimFault::fromText(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^([a-z0-9-]+)(?::(\\d+))?(?:@(\\d+))?$"));
+    static const QRegularExpression re(QStringLiteral("^([a-z0-9-]+)(?::(\\d+))?(?:@(p?)(\\d+))?$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -81,11 +82,18 @@ std::optional<SimFault> SimFault::fromText(const QString& text) {
             else
                 return std::nullopt;
         }
-        if (m.hasCaptured(3)) {
-            f.atRequest = m.captured(3).toInt();
-            if (f.atRequest <= 0)
+        if (m.hasCaptured(4)) {
+            const int at = m.captured(4).toInt();
+            if (!m.captured(3).isEmpty())
+                f.atPacket = at;
+            else if (at > 0)
+                f.atRequest = at;
+            else
                 return std::nullopt;
         }
+        // Packet 0 has nothing before it to repeat.
+        if (kind == Kind::RepeatPacket && f.atPacket == 0)
+            return std::nullopt;
         return f;
     }
     return std::nullopt;
@@ -126,7 +134,9 @@ ShapedAnswer shapeAnswer(const QByteArray& answer, bool modbus, const QList<SimF
             out.pauseMs = f.pauseMs;
             break;
         case SimFault::Kind::FailResult:
-            // A refusal is the instrument's answer, not damage on the line: simReply built it.
+        case SimFault::Kind::RepeatPacket:
+            // A refusal or an old packet is the instrument's answer, not damage on the line:
+            // simReply built it.
             break;
         }
     }
@@ -142,16 +152,24 @@ ShapedAnswer shapeAnswer(const QByteArray& answer, bool modbus, const QList<SimF
     return out;
 }
 
-QList<SimFault> takeFaultsFor(QList<SimFault>& pending, int request, bool hasResult) {
-    const auto applies = [hasResult](const SimFault& f) {
-        return hasResult || f.kind != SimFault::Kind::FailResult;
+QList<SimFault> takeFaultsFor(QList<SimFault>& pending, int request, bool hasResult, int packet) {
+    const auto applies = [hasResult, packet](const SimFault& f) {
+        if (f.kind == SimFault::Kind::FailResult)
+            return hasResult;
+        if (f.kind == SimFault::Kind::RepeatPacket)
+            return packet > 0;
+        return true;
     };
+    const auto tied = [request, packet](const SimFault& f) {
+        return f.atPacket >= 0 ? packet >= 0 && f.atPacket == packet : f.atRequest == request;
+    };
+    const auto forNext = [](const SimFault& f) { return f.atPacket < 0 && f.atRequest == 0; };
     QList<qsizetype> chosen;
     for (qsizetype i = 0; i < pending.size(); ++i)
-        if (pending[i].atRequest == request && applies(pending[i]))
+        if (tied(pending[i]) && applies(pending[i]))
             chosen.append(i);
     for (qsizetype i = 0; chosen.isEmpty() && i < pending.size(); ++i)
-        if (pending[i].atRequest == 0 && applies(pending[i]))
+        if (forNext(pending[i]) && applies(pending[i]))
             chosen.append(i);
 
     QList<SimFault> taken;
@@ -161,6 +179,7 @@ QList<SimFault> takeFaultsFor(QList<SimFault>& pending, int request, bool hasRes
         // A silence over several answers stays for the following one.
         if (f.kind == SimFault::Kind::Silence && f.count > 1) {
             --f.count;
+            // Tied to a packet it waits for the resend, which asks for the same packet.
             if (f.atRequest != 0)
                 f.atRequest = request + 1;
         } else {

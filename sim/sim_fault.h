@@ -20,10 +20,13 @@ struct SimFault {
         HangUp,         // the line is closed instead of answering
         FailResult,     // the command is refused: nothing changes and the result byte says failure;
                         // answers without a result byte pass it over to the next one that has one
+        RepeatPacket,   // a download packet is answered with the one before it, as a late echo
+                        // would bring it; other answers pass it over to the next packet from 1 on
     };
 
     Kind kind = Kind::Silence;
     int atRequest = 0;       // 0: the next answer; k: the answer to request number k (1-based)
+    int atPacket = -1;       // p >= 0: the answer to the next request for download packet p instead
     int count = 1;           // Silence: answers held back
     int pauseMs = 300;       // Split2/Split3: pause between pieces, above the program's 128 ms read interval
     int foreignAddress = -1; // ForeignAddress: -1 takes the own address + 1
@@ -32,10 +35,9 @@ struct SimFault {
     static SimFault atRequestNumber(int request, Kind kind, int count = 1);
 
     // "split2", "split3", "wrong-sum", "extra-byte", "silence", "foreign-address", "hang-up",
-    // "fail-result", optionally followed by ":N" (silence count, split pause in ms, or the foreign address)
-    // and
-    // "@K" (request number):
-    // "silence:3", "split2:500@4".
+    // "fail-result", "repeat-packet", optionally followed by ":N" (silence count, split pause in
+    // ms, or the foreign address) and "@K" (request number) or "@pP" (download packet number):
+    // "silence:3", "split2:500@4", "wrong-sum@p2", "silence:2@p0", "repeat-packet@p5".
     static std::optional<SimFault> fromText(const QString& text);
     static QString kindName(Kind kind);
     static QStringList kindNames();
@@ -53,7 +55,9 @@ struct ShapedAnswer {
 ShapedAnswer shapeAnswer(const QByteArray& answer, bool modbus, const QList<SimFault>& faults);
 
 // Takes the faults that apply to the answer to request number `request` out of `pending`:
-// those tied to that number, otherwise the oldest "next answer" one. A silence that lasts for
-// more answers stays pending for the following one. A fail-result fault applies only when
-// the answer has a result byte (hasResult); otherwise it stays pending.
-QList<SimFault> takeFaultsFor(QList<SimFault>& pending, int request, bool hasResult);
+// those tied to that number or to the download packet it asks for (`packet`, -1 for none),
+// otherwise the oldest "next answer" one. A silence that lasts for more answers stays pending
+// for the following one (for a packet: the next request for it). A fail-result fault applies
+// only when the answer has a result byte (hasResult), a repeat-packet fault only to a request
+// for packet 1 or later; otherwise they stay pending.
+QList<SimFault> takeFaultsFor(QList<SimFault>& pending, int request, bool hasResult, int packet = -1);

@@ -2,7 +2,10 @@
 
 #include "codec/command_frame.h"
 #include "core/gbk_text.h"
+#include "sim/sim_download.h"
+#include "sim/sim_receiver.h"
 #include "sim/sim_settings.h"
+#include "sim/sim_sms.h"
 
 #include <algorithm>
 
@@ -76,6 +79,9 @@ SimHandlers standardSimHandlers() {
     SimHandlers h;
     h.setCommand(Cmd::Connect, simConnect);
     addSettingsHandlers(h);
+    addSmsHandlers(h);
+    addDownloadHandlers(h);
+    addReceiverHandlers(h);
     h.setModbus(0x03, 0x0001, simModbusLiveValues);
     return h;
 }
@@ -99,7 +105,17 @@ SimReply simReply(const SimHandlers& handlers, const SimRequest& request, SimPro
     reply.answer = handlers.answer(request, state);
     if (!reply.answer)
         return reply;
-    reply.faults = takeFaultsFor(pending, request.number, hasResult);
+    const int packet = simRequestedPacket(request);
+    reply.faults = takeFaultsFor(pending, request.number, hasResult, packet);
+    const bool repeat = std::any_of(reply.faults.cbegin(), reply.faults.cend(),
+                                    [](const SimFault& f) { return f.kind == SimFault::Kind::RepeatPacket; });
+    if (repeat) {
+        // The packet before the one asked for, exactly as the instrument answered it then.
+        SimRequest earlier = request;
+        earlier.bytes = simPacketRequest(request.address(), packet - 1);
+        reply.answer = handlers.answer(earlier, state);
+        return reply;
+    }
     const bool refused = std::any_of(reply.faults.cbegin(), reply.faults.cend(),
                                      [](const SimFault& f) { return f.kind == SimFault::Kind::FailResult; });
     if (refused && before) {

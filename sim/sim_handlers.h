@@ -2,7 +2,8 @@
 
 // What the instrument answers. Each command code has one handler; adding a command means
 // writing one function and registering it in standardSimHandlers() (the settings commands
-// register theirs in addSettingsHandlers(), sim_settings.h).
+// register theirs in addSettingsHandlers(), sim_settings.h; the alarm, phone and SMS commands in
+// addSmsHandlers(), sim_sms.h).
 
 #include "sim/sim_fault.h"
 #include "sim/sim_frames.h"

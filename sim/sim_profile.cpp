@@ -2,6 +2,7 @@
 
 #include "codec/command_frame.h"
 #include "core/gbk_text.h"
+#include "sim/sim_download.h"
 #include "sim/sim_frames.h"
 
 #include <QtMath>
@@ -86,7 +87,7 @@ SimProfile loggerBase() {
     p.upgradable = 0x01;
     p.series = 0x01;
     p.channels = {channel(1, 1, 2, -400, 850, 0, 305, 1), channel(2, 2, 2, 0, 1000, 200, 800, 0)};
-    p.records = climateRecords(3000);
+    simFillRecords(p, 3000);
     p.liveValues = {235, 612};
     return p;
 }
@@ -170,8 +171,9 @@ QByteArray SimProfile::connectResponse() const {
 }
 
 QStringList SimProfile::names() {
-    return {QStringLiteral("logger"), QStringLiteral("gprs"), QStringLiteral("stamped"),
-            QStringLiteral("receiver"), QStringLiteral("transmitter")};
+    return {QStringLiteral("logger"),   QStringLiteral("gprs"),        QStringLiteral("stamped"),
+            QStringLiteral("receiver"), QStringLiteral("transmitter"), QStringLiteral("fifo"),
+            QStringLiteral("demo")};
 }
 
 SimProfile SimProfile::byName(const QString& profileName) {
@@ -193,10 +195,13 @@ SimProfile SimProfile::byName(const QString& profileName) {
         p.gprs.recordInterval = 600;
         p.gprs.uploadInterval = 10;
         p.gprs.hostName = QStringLiteral("upload.example.com");
+        p.sms.phoneCount = 1;
+        p.sms.phones[0] = simPhoneBytes("13800138000");
+        p.sms.title = simSmsTitleBytes(QStringLiteral("冷库温度"));
     } else if (profileName == QLatin1String("stamped")) {
         p.model = QStringLiteral("L99-2S");
         p.startTime = {1, 1, 1, 1, 1, 1};
-        p.records = climateRecords(1200);
+        simFillRecords(p, 1200);
     } else if (profileName == QLatin1String("receiver")) {
         p.model = QStringLiteral("R99-8");
         p.receiverByte = 0x0A;
@@ -207,6 +212,20 @@ SimProfile SimProfile::byName(const QString& profileName) {
         p.firmwareBcd = 0x15;
         p.firmwareNumber = 115;
         p.records = climateRecords(800);
+    } else if (profileName == QLatin1String("fifo")) {
+        // Full and going on: it kept its newest 1000 of the 1500 records taken since the start.
+        p.serialNumber = QStringLiteral("2403050018");
+        p.stopMode = 0x03;
+        p.capacity = 1000;
+        p.markT = 0x00;
+        p.recordInterval = 60;
+        simFillRecords(p, 1500);
+    } else if (profileName == QLatin1String("demo")) {
+        // Enough history for the table and the curves to be worth looking at, and a download
+        // at 115200 baud so that it arrives in seconds.
+        p.capacity = 32000;
+        p.downloadSpeed = 0x00;
+        simFillRecords(p, 20000);
     } else {
         return SimProfile{};
     }

@@ -4,6 +4,8 @@
 // its recorded values. Handlers read and change it as a real instrument changes its settings.
 
 #include "device/device_status.h"
+#include "sim/sim_sms.h"
+#include "sim/sim_sound_light.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,6 +25,16 @@ struct SimGprsSettings {
     quint16 printCount = 100;    // records
     quint8 targetKind = 0;       // 0 the address, 1 the host name
     QString hostName;            // GBK, zero-padded to 30 bytes on the wire
+};
+
+// What a wireless receiver keeps of its radio and recording settings.
+struct SimReceiverSettings {
+    int frequency = 1;        // channel 1 … 8 (9: the program sent its blank item)
+    int cards = 4;            // cards it collects from
+    int intervalMinutes = 10; // recording interval
+    int timeoutMinutes = 30;  // a card unheard of for this long counts as lost
+    quint32 capacity = 65536; // records it can hold
+    int pairings = 0;         // pairing requests received
 };
 
 struct SimProfile {
@@ -57,9 +69,19 @@ struct SimProfile {
     quint8 batteryLevel = 80; // percent, what the battery read answers
     int startDelay = 0;       // manual-start delay, seconds
     SimGprsSettings gprs;
+    SimSmsSettings sms; // phone numbers, SMS title, SMS host settings
+    // The sound-and-light alarm unit on the same line, with the test strings it heard.
+    SimSoundLight soundLight;
+    SimReceiverSettings receiver;
 
     // Recorded values, one list of raw channel values per record (markers such as -32766 included).
     QList<QList<int>> records;
+    // A time-stamped logger's stamp of each record: seconds since 2012-01-01 00:00:00.
+    QList<quint32> recordStamps;
+    // Records a first-in-first-out logger has overwritten since its start to make room.
+    quint32 droppedRecords = 0;
+    // Records in a full download packet; 0: as many as fit in 1000 bytes.
+    int recordsPerPacket = 0;
     // Current readings per channel (what a transmitter reports as live values).
     QList<int> liveValues;
 
@@ -69,6 +91,9 @@ struct SimProfile {
     void setClock(const QDateTime& instrumentTime);
 
     quint32 recordCount() const { return quint32(records.size()); }
+    // Records taken since the start. A logger overwrites only when its memory is full, so an
+    // empty memory (a restart empties it) means nothing has been taken yet.
+    quint32 recordedTotal() const { return records.isEmpty() ? 0 : recordCount() + droppedRecords; }
 
     // What the factory reset puts back: recording interval, start and stop modes, timed start
     // and stop, start delay and upload settings. Identity, address, clock and records stay.
@@ -79,8 +104,10 @@ struct SimProfile {
     // The whole connect response frame (0xBB … 0xDD).
     QByteArray connectResponse() const;
 
-    // "logger", "gprs", "stamped", "receiver", "transmitter"; unknown names give an empty
-    // profile (name empty) so callers can refuse them.
+    // "logger", "gprs", "stamped", "receiver", "transmitter", "fifo" (a first-in-first-out
+    // logger that has overwritten its oldest records), "demo" (the logger of the demo: 20 000
+    // records, downloaded at 115200 baud); unknown names give an empty profile (name empty) so
+    // callers can refuse them.
     static SimProfile byName(const QString& name);
     static QStringList names();
 };

@@ -175,6 +175,11 @@ int Simulator::answersSent() const {
     return m_shared->answersSent;
 }
 
+int Simulator::answerBaudRate(int request) const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->answerBauds.value(request, 0);
+}
+
 void Simulator::setRequestObserver(std::function<void(const SimRequest&)> observer) {
     std::lock_guard lock(m_shared->mutex);
     m_shared->observer = std::move(observer);

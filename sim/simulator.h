@@ -70,6 +70,9 @@ public:
     bool waitForRequest(int n, int timeoutMs) const;
     // Number of answers whose last byte has been written to the line.
     int answersSent() const;
+    // The baud rate the pty was set to (by the program) when the answer to request n began to go
+    // out; 0 when it has not (yet), or on TCP.
+    int answerBaudRate(int request) const;
 
     // Called on the simulator's thread for each request as it arrives (e.g. to print it).
     void setRequestObserver(std::function<void(const SimRequest&)> observer);

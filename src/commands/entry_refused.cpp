@@ -24,21 +24,64 @@ QString entryFieldName(EntryField field) {
         return QStringLiteral("电源模式");
     case EntryField::HostName:
         return QStringLiteral("域名地址");
+    case EntryField::CardCount:
+        return QStringLiteral("卡片数量");
+    case EntryField::AlarmChannel:
+        return QStringLiteral("报警通道");
+    case EntryField::AlarmSwitch:
+        return QStringLiteral("报警开关");
+    case EntryField::AlarmLow:
+        return QStringLiteral("报警下限");
+    case EntryField::AlarmHigh:
+        return QStringLiteral("报警上限");
+    case EntryField::Phone1:
+        return QStringLiteral("手机号码1");
+    case EntryField::Phone2:
+        return QStringLiteral("手机号码2");
+    case EntryField::Phone3:
+        return QStringLiteral("手机号码3");
+    case EntryField::SmsTitle:
+        return QStringLiteral("短信标题");
+    case EntryField::SlaveCount:
+        return QStringLiteral("从机数量");
+    case EntryField::SlaveStartAddress:
+        return QStringLiteral("起始地址");
+    case EntryField::AlarmInterval:
+        return QStringLiteral("报警间隔（分钟）");
+    case EntryField::WaitTime:
+        return QStringLiteral("等待时间（分钟）");
     }
     return QString();
 }
 
 namespace {
 
-QString describe(EntryField field, EntryRefused::Reason reason, qint64 limit, qint64 lowest) {
+// A count of steps of 10^-decimals as the operator types it: 32767 at one decimal is "3276.7".
+QString scaled(qint64 steps, int decimals) {
+    if (decimals <= 0)
+        return QString::number(steps);
+    qint64 unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    const qint64 magnitude = steps < 0 ? -steps : steps;
+    return (steps < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / unit) + u'.' +
+           QStringLiteral("%1").arg(magnitude % unit, decimals, 10, QLatin1Char('0'));
+}
+
+QString describe(EntryField field, EntryRefused::Reason reason, qint64 limit, qint64 lowest, int decimals) {
     const QString name = entryFieldName(field);
     switch (reason) {
     case EntryRefused::TooLong:
+        if (field == EntryField::SmsTitle)
+            return QStringLiteral("设置失败，短信标题字数不能大于%1个").arg(limit);
         return QStringLiteral("%1过长：最多%2个字节（一个汉字占2个字节）").arg(name).arg(limit);
     case EntryRefused::OutOfRange:
         if (field == EntryField::ServerPort)
             return QStringLiteral("数值输入有误！");
-        return QStringLiteral("数值输入有误！%1应在%2到%3之间").arg(name).arg(lowest).arg(limit);
+        if (field == EntryField::CardCount)
+            return QStringLiteral("卡片数量不能大于100");
+        return QStringLiteral("数值输入有误！%1应在%2到%3之间")
+            .arg(name, scaled(lowest, decimals), scaled(limit, decimals));
     case EntryRefused::NoItem:
         return QStringLiteral("请从列表中选择%1").arg(name);
     }
@@ -47,10 +90,10 @@ QString describe(EntryField field, EntryRefused::Reason reason, qint64 limit, qi
 
 } // namespace
 
-EntryRefused::EntryRefused(EntryField field, Reason reason, qint64 limit, qint64 lowest)
-    : std::runtime_error(describe(field, reason, limit, lowest).toStdString()), m_field(field),
-      m_reason(reason), m_limit(limit), m_lowest(lowest) {}
+EntryRefused::EntryRefused(EntryField field, Reason reason, qint64 limit, qint64 lowest, int decimals)
+    : std::runtime_error(describe(field, reason, limit, lowest, decimals).toStdString()), m_field(field),
+      m_reason(reason), m_limit(limit), m_lowest(lowest), m_decimals(decimals) {}
 
 QString EntryRefused::message() const {
-    return describe(m_field, m_reason, m_limit, m_lowest);
+    return describe(m_field, m_reason, m_limit, m_lowest, m_decimals);
 }

@@ -22,6 +22,19 @@ enum class EntryField {
     ServerPort,
     PowerMode,
     HostName,
+    CardCount,
+    AlarmChannel,
+    AlarmSwitch,
+    AlarmLow,
+    AlarmHigh,
+    Phone1,
+    Phone2,
+    Phone3,
+    SmsTitle,
+    SlaveCount,
+    SlaveStartAddress,
+    AlarmInterval,
+    WaitTime,
 };
 
 // The field's name as the operator knows it from its label ("用户名", "端口", …).
@@ -30,20 +43,23 @@ QString entryFieldName(EntryField field);
 class EntryRefused : public std::runtime_error {
 public:
     enum Reason {
-        TooLong,    // limit() is the field's width in GBK bytes
-        OutOfRange, // the value must lie in lowest() .. limit()
+        TooLong,    // limit() is the field's width in GBK bytes (the SMS title: in characters)
+        OutOfRange, // the value must lie in lowest() .. limit(), counted in steps of
+                    // 10^-decimals() (an alarm limit of 3276.7 at one decimal is 32767)
         NoItem,     // the list's text selects none of its items
     };
 
-    EntryRefused(EntryField field, Reason reason, qint64 limit = 0, qint64 lowest = 0);
+    EntryRefused(EntryField field, Reason reason, qint64 limit = 0, qint64 lowest = 0, int decimals = 0);
 
     EntryField field() const { return m_field; }
     Reason reason() const { return m_reason; }
     qint64 limit() const { return m_limit; }
     qint64 lowest() const { return m_lowest; }
+    int decimals() const { return m_decimals; }
 
     // One line naming the field and its limit, e.g. "用户名过长：最多20个字节（一个汉字占2个字节）".
-    // A port out of range reads "数值输入有误！", the text operators already know for it.
+    // A port out of range reads "数值输入有误！", the text operators already know for it; a range
+    // is shown in the operator's units ("-3276.7到3276.7").
     QString message() const;
 
 private:
@@ -51,4 +67,5 @@ private:
     Reason m_reason;
     qint64 m_limit;
     qint64 m_lowest;
+    int m_decimals;
 };

@@ -1,9 +1,18 @@
 #include "ui/receiver_page.h"
 
+#include "codec/command_frame.h"
+#include "commands/command_answers.h"
+#include "commands/receiver_commands.h"
+#include "link/link_port.h"
+
 #include "ui/widget_factory.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 ReceiverPage::ReceiverPage(const PageContext& context, QWidget* parent) : Page(context, "TabSheet7", parent) {
     GroupBox27 = makeGroup(this, "GroupBox27", QStringLiteral("接收机"));
@@ -39,6 +48,10 @@ ReceiverPage::ReceiverPage(const PageContext& context, QWidget* parent) : Page(c
         g->addWidget(Label62, 8, 0, 1, 3);
         g->setRowStretch(9, 1);
     }
+    connect(Button74, &QPushButton::clicked, this, &ReceiverPage::Button74Click);
+    connect(Button73, &QPushButton::clicked, this, &ReceiverPage::Button73Click);
+    connect(Button61, &QPushButton::clicked, this, &ReceiverPage::Button61Click);
+    connect(Button62, &QPushButton::clicked, this, &ReceiverPage::Button62Click);
     auto* h = new QHBoxLayout(this);
     h->addWidget(GroupBox27);
     h->addStretch(2);
@@ -48,21 +61,9 @@ void ReceiverPage::aComboboxInit() {
     QStringList frequencies;
     for (int f = 1; f <= 8; ++f)
         frequencies << QStringLiteral("频率") + QString::number(f);
-    frequencies << QString();
-    fillCombo(ComboBox11, frequencies, 8);
-    fillCombo(ComboBox21,
-              {QStringLiteral("1分钟"), QStringLiteral("2分钟"), QStringLiteral("5分钟"),
-               QStringLiteral("10分钟"), QStringLiteral("20分钟"), QStringLiteral("30分钟"),
-               QStringLiteral("1小时"), QStringLiteral("2小时"), QStringLiteral("3小时"),
-               QStringLiteral("4小时"), QStringLiteral("5小时"), QStringLiteral("6小时"),
-               QStringLiteral("12小时"), QStringLiteral("1天"), QString()},
-              14);
-    fillCombo(ComboBox22,
-              {QStringLiteral("5分钟"), QStringLiteral("30分钟"), QStringLiteral("1小时"),
-               QStringLiteral("2小时"), QStringLiteral("3小时"), QStringLiteral("4小时"),
-               QStringLiteral("5小时"), QStringLiteral("6小时"), QStringLiteral("12小时"),
-               QStringLiteral("1天"), QString()},
-              10);
+    fillCombo(ComboBox11, frequencies << QString(), 8);
+    fillCombo(ComboBox21, receiverIntervals().texts() << QString(), 14);
+    fillCombo(ComboBox22, cardTimeouts().texts() << QString(), 10);
 }
 
 void ReceiverPage::aEditInit() {
@@ -79,6 +80,80 @@ void ReceiverPage::aLabelInit() {
     setTextColor(Label62, Qt::blue);
 }
 
+void ReceiverPage::Button74Click() {
+    context().send(QStringLiteral("正在设置频率"),
+                   [this] { return buildSetFrequency(context().address(), ComboBox11->currentIndex()); });
+}
+
+void ReceiverPage::Button73Click() {
+    context().send(QStringLiteral("正在同步卡片"), [this] { return buildPairCards(context().address()); });
+}
+
+void ReceiverPage::Button61Click() {
+    context().link->setMonitorActive(0);
+    const ReceiverParamsEntry entry{Edit31->text(), ComboBox21->currentIndex(),
+                                    ComboBox22->currentIndex()};
+    context().send(QStringLiteral("正在设置接收机参数..."),
+                   [&] { return buildReceiverParams(context().address(), entry); });
+}
+
 void ReceiverPage::Button62Click() {
-    // The receiver commands are not wired yet; the connect of a receiver still completes.
+    context().link->setMonitorActive(0);
+    Label81->setText(QStringLiteral("记录容量：      "));
+    Edit31->clear();
+    for (QComboBox* box : {ComboBox21, ComboBox22}) {
+        box->setItemText(box->count() - 1, QString());
+        box->setCurrentIndex(box->count() - 1);
+    }
+    context().send(QStringLiteral("正在读取接收机参数，请等待..."),
+                   [this] { return buildReadReceiverParams(context().address()); });
+}
+
+namespace {
+
+// A value outside the list is shown as the number it is, in the blank last item: the boxes are
+// fixed lists, and that item sends the default again, as an unlisted value always has.
+void selectMinutes(QComboBox* box, const ValueTable& table, int minutes) {
+    const int item = table.indexOfValue(minutes);
+    if (item >= 0) {
+        box->setCurrentIndex(item);
+    } else {
+        box->setItemText(box->count() - 1, QString::number(minutes));
+        box->setCurrentIndex(box->count() - 1);
+    }
+}
+
+} // namespace
+
+void ReceiverPage::registerResponses() {
+    LinkPort& link = *context().link;
+    const PageContext* c = &context();
+    link.registerHandler<Acknowledgement>(Cmd::SetReceiverFrequency, decodeAcknowledgement,
+                                          [c](const Acknowledgement&) {
+                                              c->answered(QStringLiteral("频率设置完成"));
+                                              return HandlerStep{};
+                                          });
+    link.registerHandler<Acknowledgement>(Cmd::PairCards, decodeAcknowledgement, [c](const Acknowledgement&) {
+        c->answered(QStringLiteral("配对中......"));
+        return HandlerStep{};
+    });
+    // The write is read back at once. On the serial line the link closes the port right after
+    // this answer, so the read is answered only after its resend has opened the port again.
+    link.registerHandler<Acknowledgement>(Cmd::SetReceiverParams, decodeAcknowledgement,
+                                          [this](const Acknowledgement&) {
+                                              context().answered(QStringLiteral("接收机参数设置完成"));
+                                              Button62Click();
+                                              return HandlerStep{};
+                                          });
+    link.registerHandler<ReceiverParams>(
+        Cmd::ReadReceiverParams, decodeReceiverParams, [this](const ReceiverParams& p) {
+            context().answered();
+            Edit31->setText(QString::number(p.cards));
+            selectMinutes(ComboBox21, receiverIntervals(), p.intervalMinutes);
+            selectMinutes(ComboBox22, cardTimeouts(), p.timeoutMinutes);
+            Label81->setText(QStringLiteral("记录容量：") + QString::number(p.capacity) +
+                             QStringLiteral("      "));
+            context().setStatusText(QStringLiteral("成功读取接收机参数"));
+            return HandlerStep{};
+        });
 }

@@ -18,6 +18,11 @@ public:
     void aEditInit() override;
     void aLabelInit() override;
 
+    void registerResponses() override;
+
+    void Button74Click(); // set the radio frequency
+    void Button73Click(); // pair cards
+    void Button61Click(); // write the recording parameters, then read them back
     // Reads the receiver's parameters (command 0x33); the answer fills this page.
     void Button62Click();
 

@@ -2,6 +2,7 @@
 
 #include "codec/command_frame.h"
 #include "codec/value_tables.h"
+#include "commands/channel_alarm.h"
 #include "commands/command_answers.h"
 #include "commands/identity_commands.h"
 #include "commands/recording_commands.h"
@@ -153,6 +154,7 @@ SettingsPage::SettingsPage(const PageContext& context, QWidget* parent) : Page(c
 
     connect(Button12, &QPushButton::clicked, this, &SettingsPage::Button12Click);
     connect(Button6, &QPushButton::clicked, this, &SettingsPage::Button6Click);
+    connect(Button15, &QPushButton::clicked, this, &SettingsPage::Button15Click);
     connect(Button11, &QPushButton::clicked, this, &SettingsPage::Button11Click);
     connect(Button20, &QPushButton::clicked, this, &SettingsPage::Button20Click);
     connect(Button36, &QPushButton::clicked, this, &SettingsPage::Button36Click);
@@ -304,6 +306,30 @@ void SettingsPage::Button6Click() {
                    [&] { return buildModelSerial(context().address(), entry); });
 }
 
+void SettingsPage::Button15Click() {
+    ChannelAlarm alarm;
+    alarm.channelIndex = namedItem(ComboBox9);
+    alarm.switchIndex = namedItem(ComboBox10);
+    // Typed text that names no channel has no decimals to complete the boxes with; the builder
+    // refuses it, and a typed switch, before any box is touched.
+    const bool channel = alarm.channelIndex >= 0 && alarm.channelIndex < MaxChannels;
+    const bool items = channel && alarm.switchIndex >= 0 && alarm.switchIndex < ComboBox10->count();
+    const int decimalsCode =
+        channel ? context().status->channels[size_t(alarm.channelIndex)].decimalsCode : 0;
+    context().send(QStringLiteral("正在设置通道") + QString::number(alarm.channelIndex + 1) +
+                       QStringLiteral("的报警..."),
+                   [&] {
+                       if (items) {
+                           // Each box keeps its completed text, even when a later step refuses.
+                           Edit10->setText(completeAlarmLimit(Edit10->text(), decimalsCode));
+                           alarm.low = alarmLimitSteps(Edit10->text(), decimalsCode, EntryField::AlarmLow);
+                           Edit11->setText(completeAlarmLimit(Edit11->text(), decimalsCode));
+                           alarm.high = alarmLimitSteps(Edit11->text(), decimalsCode, EntryField::AlarmHigh);
+                       }
+                       return buildChannelAlarm(context().address(), alarm);
+                   });
+}
+
 void SettingsPage::Button11Click() {
     context().send(QStringLiteral("正在设置新地址"),
                    [&] { return buildSetAddress(context().address(), ComboBox5->currentIndex()); });
@@ -372,6 +398,15 @@ void SettingsPage::registerResponses() {
         c->answered(QStringLiteral("电池电量：") + QString::number(b.percent) + u'%');
         return HandlerStep{};
     });
+    // The channel named is the one selected now, which is the one just sent unless the operator
+    // has picked another while the answer was on its way. Typed text leaves the selection as it
+    // was (it is never sent), so the number is always that of a channel.
+    link.registerHandler<Acknowledgement>(
+        Cmd::SetChannelAlarm, decodeAcknowledgement, [this](const Acknowledgement&) {
+            context().answered(QStringLiteral("通道") + QString::number(ComboBox9->currentIndex() + 1) +
+                               QStringLiteral("的报警，设置成功..."));
+            return HandlerStep{};
+        });
     plain(Cmd::SetStartDelay, QStringLiteral("成功设置手动启动延时时间"));
     link.registerHandler<StartDelay>(Cmd::ReadStartDelay, decodeStartDelay, [this](const StartDelay& d) {
         Edit35->setText(QString::number(d.seconds));

@@ -39,6 +39,7 @@ public:
     void ComboBox8Change();
     void Button12Click(); // recording parameters, then restart
     void Button6Click();  // model and serial number
+    void Button15Click(); // one channel's alarm limits and switch
     void Button11Click(); // new address
     void Button20Click(); // factory settings
     void Button36Click(); // battery level

@@ -1,5 +1,12 @@
 #include "ui/sms_page.h"
 
+#include "codec/command_frame.h"
+#include "commands/entry_refused.h"
+#include "commands/phone_commands.h"
+#include "commands/sms_commands.h"
+#include "commands/sound_light_test.h"
+#include "link/link_port.h"
+#include "serial/tcomm.h"
 #include "ui/widget_factory.h"
 
 #include <QGridLayout>
@@ -113,6 +120,16 @@ SmsPage::SmsPage(const PageContext& context, QWidget* parent) : Page(context, "T
     right->addWidget(GroupBox12, 1);
     right->addWidget(GroupBox21, 1);
     columns->addLayout(right, 1);
+
+    connect(Button7, &QPushButton::clicked, this, &SmsPage::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &SmsPage::Button8Click);
+    connect(Button57, &QPushButton::clicked, this, &SmsPage::Button57Click);
+    connect(Button58, &QPushButton::clicked, this, &SmsPage::Button58Click);
+    connect(Button25, &QPushButton::clicked, this, &SmsPage::Button25Click);
+    connect(Button26, &QPushButton::clicked, this, &SmsPage::Button26Click);
+    connect(Button54, &QPushButton::clicked, this, &SmsPage::Button54Click);
+    connect(Button55, &QPushButton::clicked, this, &SmsPage::Button55Click);
+    connect(Button56, &QPushButton::clicked, this, &SmsPage::Button56Click);
 }
 
 void SmsPage::aMemoInit() {
@@ -151,4 +168,178 @@ void SmsPage::aLabelInit() {
 void SmsPage::aLinkedIni() {
     for (QLineEdit* e : {Edit36, Edit37, Edit38, Edit39})
         e->clear();
+}
+
+void SmsPage::bindWindowControls() {
+    // The transmitter page carries a second SMS title box with its own read and write buttons,
+    // and the test strings go to the window's serial component. Both are the window's own
+    // controls, found by the names every control carries once the window has built them all.
+    QWidget* w = window();
+    m_edit40 = w->findChild<QLineEdit*>(QStringLiteral("Edit40"));
+    m_comm1 = w->findChild<TComm*>(QStringLiteral("Comm1"));
+    if (auto* button27 = w->findChild<QPushButton*>(QStringLiteral("Button27")))
+        connect(button27, &QPushButton::clicked, this, &SmsPage::aSmsTitleRead);
+    if (auto* button68 = w->findChild<QPushButton*>(QStringLiteral("Button68")))
+        connect(button68, &QPushButton::clicked, this, [this] { aSmsTitleSet(2); });
+}
+
+bool SmsPage::sendClearingMonitor(const QString& waitingText, const std::function<HexText()>& build) {
+    return context().send(waitingText, [&] {
+        HexText frame = build();
+        // With the monitor's flag still set the response timer would never resend or give up.
+        context().link->setMonitorActive(0);
+        return frame;
+    });
+}
+
+void SmsPage::Button7Click() {
+    for (QLineEdit* e : {Edit2, Edit4, Edit5})
+        e->clear();
+    sendClearingMonitor(QStringLiteral("正在读取手机号码"),
+                        [this] { return buildReadPhones(context().address()); });
+}
+
+void SmsPage::Button8Click() {
+    const PhoneNumbers numbers{Edit2->text(), Edit4->text(), Edit5->text()};
+    const int count = ::phoneCount(numbers);
+    sendClearingMonitor(QStringLiteral("正在设置") + QString::number(count) + QStringLiteral("个手机号码"),
+                        [&] {
+                            HexText frame = buildSetPhones(context().address(), numbers);
+                            m_phoneCount = count;
+                            return frame;
+                        });
+}
+
+void SmsPage::aSmsTitleSet(int which) {
+    QLineEdit* box = which == 2 ? m_edit40 : Edit21;
+    if (!box)
+        return;
+    HexText frame;
+    try {
+        frame = buildSetSmsTitle(context().address(), box->text());
+    } catch (const EntryRefused& e) {
+        // Said on the status line, as the title's limit always was; the box keeps its text.
+        context().setStatusText(e.message());
+        return;
+    }
+    sendClearingMonitor(QStringLiteral("正在设置短信标题"), [&] { return frame; });
+}
+
+void SmsPage::aSmsTitleRead() {
+    Edit21->clear();
+    if (m_edit40)
+        m_edit40->clear();
+    sendClearingMonitor(QStringLiteral("正在读取短信标题"),
+                        [this] { return buildReadSmsTitle(context().address()); });
+}
+
+void SmsPage::Button25Click() {
+    for (QLineEdit* e : {Edit36, Edit37, Edit38, Edit39})
+        e->clear();
+    sendClearingMonitor(QStringLiteral("正在读取短信主机参数"),
+                        [this] { return buildReadSmsHost(context().address()); });
+}
+
+void SmsPage::Button26Click() {
+    const SmsHostEntry entry{Edit36->text(), Edit37->text(), Edit38->text(), Edit39->text()};
+    sendClearingMonitor(QStringLiteral("正在设置短信主机参数"),
+                        [&] { return buildSetSmsHost(context().address(), entry); });
+}
+
+void SmsPage::writeToSerialPort(const QByteArray& bytes) {
+    // A closed port refuses the bytes; the note beside the buttons tells the operator to open the
+    // monitor first. Nothing is waited for and nothing is resent.
+    if (!m_comm1)
+        return;
+    constexpr qsizetype MaxBlock = 0xFFFF; // what one WriteData takes
+    for (qsizetype at = 0; at < bytes.size(); at += MaxBlock) {
+        const qsizetype n = qMin(MaxBlock, bytes.size() - at);
+        if (!m_comm1->WriteData(bytes.constData() + at, quint16(n)))
+            return;
+    }
+}
+
+void SmsPage::Button54Click() {
+    writeToSerialPort(soundLightOnBytes());
+}
+
+void SmsPage::Button55Click() {
+    writeToSerialPort(soundLightOffBytes());
+}
+
+void SmsPage::Button56Click() {
+    writeToSerialPort(testSmsBytes(Edit20->text(), Memo7->toPlainText()));
+}
+
+void SmsPage::registerResponses() {
+    bindWindowControls();
+    LinkPort& link = *context().link;
+    const PageContext* c = &context();
+    const auto plain = [&link, c](quint8 code, QString text) {
+        link.registerHandler<Acknowledgement>(code, decodeAcknowledgement, [c, text](const Acknowledgement&) {
+            c->answered(text);
+            return HandlerStep{};
+        });
+    };
+
+    link.registerHandler<Acknowledgement>(
+        Cmd::SetPhones, decodeAcknowledgement, [this](const Acknowledgement&) {
+            context().answered(QStringLiteral("手机号码设置成功，手机号码个数=") +
+                               QString::number(m_phoneCount));
+            return followUp(afterPhonesSet(context().link->state().restoreAfterUpgrade));
+        });
+    link.registerHandler<PhoneNumbers>(Cmd::ReadPhones, decodePhoneNumbers, [this](const PhoneNumbers& n) {
+        context().answered();
+        Edit2->setText(n[0]);
+        Edit4->setText(n[1]);
+        Edit5->setText(n[2]);
+        const HandlerStep step =
+            chainStep(afterPhonesRead(context().link->state().autoReadChain, context().gprsModel(),
+                                      context().status->firmwareNumber()));
+        context().setStatusText(QStringLiteral("手机号码，读取成功"));
+        return step;
+    });
+    link.registerHandler<Acknowledgement>(
+        Cmd::SetSmsTitle, decodeAcknowledgement, [this](const Acknowledgement&) {
+            context().answered(QStringLiteral("短信标题，设置成功"));
+            return followUp(
+                afterSmsTitleSet(context().link->state().restoreAfterUpgrade, context().gprsModel()));
+        });
+    link.registerHandler<SmsTitle>(Cmd::ReadSmsTitle, decodeSmsTitle, [this](const SmsTitle& t) {
+        const LinkState& state = context().link->state();
+        const HandlerStep step = chainStep(afterSmsTitleRead(state.autoReadChain));
+        context().answered(QStringLiteral("短信标题，读取成功，连接耗时：") +
+                           QString::number(state.roundTripMs) + QStringLiteral("ms"));
+        Edit21->setText(t.text);
+        if (m_edit40)
+            m_edit40->setText(t.text);
+        return step;
+    });
+    plain(Cmd::SetSmsHost, QStringLiteral("成功设置短信主机参数"));
+    link.registerHandler<SmsHostSettings>(Cmd::ReadSmsHost, decodeSmsHost, [this](const SmsHostSettings& h) {
+        context().answered();
+        Edit36->setText(QString::number(h.slaveCount));
+        Edit37->setText(QString::number(h.startAddress));
+        Edit38->setText(QString::number(h.alarmIntervalMinutes));
+        Edit39->setText(QString::number(h.waitMinutes));
+        context().setStatusText(QStringLiteral("成功读取短信主机参数"));
+        return HandlerStep{};
+    });
+
+    // Answers to commands this program never sends, shown when an instrument sends them anyway.
+    link.registerHandler<CommandResult>(SmsAnswer::TimedSendSet, decodeCommandResult,
+                                        [c](const CommandResult& r) {
+                                            c->answered();
+                                            if (r.success)
+                                                c->setStatusText(QStringLiteral("成功设置定时发送参数"));
+                                            return HandlerStep{};
+                                        });
+    plain(SmsAnswer::ReadDone, QStringLiteral("读取成功。"));
+    plain(SmsAnswer::ReadDoneToo, QStringLiteral("读取成功。"));
+    plain(SmsAnswer::SetDone, QStringLiteral("设置成功。"));
+
+    link.registerFollowUp(FollowReadPhones, [this] { Button7Click(); });
+    link.registerFollowUp(FollowReadSmsTitle, [this] { Button58Click(); });
+    link.registerFollowUp(FollowWritePhones, [this] { Button8Click(); });
+    link.registerFollowUp(FollowWriteSmsTitle, [this] { Button57Click(); });
 }

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TComm;
 
 // TabSheet4 "短信操作": phone numbers, SMS title, SMS host, serial monitor, sound-light test.
 class SmsPage : public Page {
@@ -18,9 +19,29 @@ public:
     void aMemoInit() override;
     void aEditInit() override;
     void aLabelInit() override;
+    void registerResponses() override;
 
     // Empties the four SMS-host fields before a new instrument's status is shown.
     void aLinkedIni();
+
+    void Button7Click(); // read the phone numbers
+    void Button8Click(); // write them
+    // Writes the SMS title of Edit40 (the copy on the transmitter page) when which is 2, else
+    // of Edit21.
+    void aSmsTitleSet(int which);
+    // Reads the SMS title into both title boxes.
+    void aSmsTitleRead();
+    void Button57Click() { aSmsTitleSet(0); }
+    void Button58Click() { aSmsTitleRead(); }
+    void Button25Click(); // read the SMS host settings
+    void Button26Click(); // write them
+    // The sound-and-light test: raw strings straight onto the serial line, nothing waited for.
+    void Button54Click(); // alarm on
+    void Button55Click(); // alarm off
+    void Button56Click(); // test SMS of Memo7 to Edit20
+
+    // The count the last phone write sent.
+    int phoneCount() const { return m_phoneCount; }
 
     QGroupBox* GroupBox3;
     QLabel *Label4, *Label5, *Label6, *Label53;
@@ -42,4 +63,14 @@ public:
     QLabel *Label48, *Label49;
     QLineEdit* Edit20;
     QPushButton *Button54, *Button55, *Button56, *Button71;
+
+private:
+    void bindWindowControls();
+    // A command that, once its entries are accepted, also ends the monitor's hold on time-outs.
+    bool sendClearingMonitor(const QString& waitingText, const std::function<HexText()>& build);
+    void writeToSerialPort(const QByteArray& bytes);
+
+    int m_phoneCount = 0;
+    QLineEdit* m_edit40 = nullptr; // the second SMS title box, on the transmitter page
+    TComm* m_comm1 = nullptr;      // the serial component the test strings go to
 };

@@ -2,9 +2,13 @@
 // payload + 2, and a sum of every byte before it. A payload field written one byte too wide or
 // too narrow shows here even where no other test looks at that field.
 
+#include "commands/channel_alarm.h"
 #include "commands/gprs_settings.h"
 #include "commands/identity_commands.h"
+#include "commands/phone_commands.h"
+#include "commands/receiver_commands.h"
 #include "commands/recording_commands.h"
+#include "commands/sms_commands.h"
 
 #include <QtTest>
 
@@ -55,6 +59,22 @@ void TestCommandEnvelopes::envelope_data() {
         row("factory reset") << buildFactoryReset(address) << address << 0x14 << 1;
         row("set GPRS") << buildSetGprs(address, gprs) << address << 0x1E << 45;
         row("read GPRS") << buildReadGprs(address) << address << 0x1F << 0;
+        row("channel alarm") << buildChannelAlarm(address, {7, -32767, 32767, 1}) << address << 0x0a << 6;
+        row("set phones") << buildSetPhones(
+                                 address, {QStringLiteral("13812345678"), QString(), QStringLiteral("1234")})
+                          << address << 0x0C << 34;
+        row("read phones") << buildReadPhones(address) << address << 0x0D << 0;
+        row("set SMS title") << buildSetSmsTitle(address, QStringLiteral("温度")) << address << 0x24 << 20;
+        row("read SMS title") << buildReadSmsTitle(address) << address << 0x25 << 0;
+        row("set SMS host") << buildSetSmsHost(address, {QStringLiteral("3"), QStringLiteral("1"),
+                                                         QStringLiteral("30"), QStringLiteral("60")})
+                            << address << 0x2c << 30;
+        row("read SMS host") << buildReadSmsHost(address) << address << 0x2d << 0;
+        row("set frequency") << buildSetFrequency(address, 7) << address << 0x30 << 1;
+        row("pair cards") << buildPairCards(address) << address << 0x31 << 0;
+        row("set receiver") << buildReceiverParams(address, {QStringLiteral("10"), 3, 2}) << address << 0x32
+                            << 23;
+        row("read receiver") << buildReadReceiverParams(address) << address << 0x33 << 0;
     }
 }
 

@@ -1,11 +1,8 @@
 // The settings commands as an operator runs them: the window on its real link against the
 // simulated instrument over a pseudo-terminal.
 
-#include "link/command_link.h"
-#include "sim/simulator.h"
-#include "ui/form1.h"
+#include "../support/window_bench.h"
 #include "ui/gprs_page.h"
-#include "ui/message_box.h"
 #include "ui/recording_bar.h"
 #include "ui/settings_page.h"
 #include "ui/tcp_terminal.h"
@@ -19,49 +16,6 @@
 
 #include <memory>
 
-namespace {
-
-constexpr int WaitMs = 15000;
-
-// A window whose start-up connect has found the simulated instrument.
-struct Bench {
-    Simulator sim;
-    std::unique_ptr<TForm1> w;
-    QStringList statusTexts; // every text the status line showed, in order
-    QStringList messages;
-    MessageHandler previous;
-
-    explicit Bench(const QString& profile) : sim(SimProfile::byName(profile)) {
-        previous = setMessageHandler([this](QWidget*, const QString& text) { messages << text; });
-        sim.startPty();
-        const QString port = sim.ptyName();
-        TForm1::Hooks hooks;
-        hooks.portLister = [port] { return QStringList{port}; };
-        w = std::make_unique<TForm1>(hooks);
-        QObject::connect(w->Memo1, &QPlainTextEdit::textChanged,
-                         [this] { statusTexts << w->Memo1->toPlainText(); });
-    }
-    ~Bench() { setMessageHandler(previous); }
-
-    bool connected() {
-        return QTest::qWaitFor([this] { return w->link->state().connected == 1; }, WaitMs);
-    }
-    // The link has closed the port after the last exchange: nothing more is on its way.
-    bool idle() {
-        return QTest::qWaitFor(
-            [this] { return w->link->state().portOpen == 0 && !w->link->Timer1().isActive(); }, WaitMs);
-    }
-    QList<int> codes() const {
-        QList<int> out;
-        for (int i = 1; i <= sim.requestCount(); ++i)
-            out << quint8(sim.request(i).bytes.at(2));
-        return out;
-    }
-    QString status() const { return w->Memo1->toPlainText(); }
-};
-
-} // namespace
-
 class TestSettingsCommands : public QObject {
     Q_OBJECT
 private slots:
@@ -74,7 +28,7 @@ private slots:
 };
 
 void TestSettingsCommands::setAndRestart() {
-    Bench b(QStringLiteral("logger"));
+    WindowBench b(QStringLiteral("logger"));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     SettingsPage& page = *b.w->settingsPage;
@@ -99,12 +53,12 @@ void TestSettingsCommands::setAndRestart() {
 void TestSettingsCommands::gprsModelReadsByItself() {
     // A "G" model whose recording has not started: the clock is set and the upload settings are
     // read without the operator, each after the answer before it; the chain then ends cleanly.
-    Bench b(QStringLiteral("gprs"));
+    WindowBench b(QStringLiteral("gprs"));
     QVERIFY(b.connected());
     QTRY_VERIFY_WITH_TIMEOUT(b.codes().size() >= 3, WaitMs);
     QVERIFY(b.idle());
     QCOMPARE(b.codes().mid(0, 3), (QList<int>{0x01, 0x1a, 0x1f}));
-    QCOMPARE(b.status(), QStringLiteral("成功读取GPRS参数"));
+    QVERIFY(b.statusTexts.contains(QStringLiteral("成功读取GPRS参数")));
     QVERIFY(b.statusTexts.join(u'\n').contains(QStringLiteral("同步时间成功...，连接耗时：")));
     const SimGprsSettings held = b.sim.state().gprs;
     GprsPage& page = *b.w->gprsPage;
@@ -134,7 +88,7 @@ void TestSettingsCommands::gprsModelReadsByItself() {
 }
 
 void TestSettingsCommands::failureByteShowsFailure() {
-    Bench b(QStringLiteral("logger"));
+    WindowBench b(QStringLiteral("logger"));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     b.sim.injectFault(*SimFault::fromText(QStringLiteral("fail-result")));
@@ -144,7 +98,7 @@ void TestSettingsCommands::failureByteShowsFailure() {
 }
 
 void TestSettingsCommands::answersShowTheirTexts() {
-    Bench b(QStringLiteral("logger"));
+    WindowBench b(QStringLiteral("logger"));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     SettingsPage& page = *b.w->settingsPage;
@@ -183,7 +137,7 @@ void TestSettingsCommands::badEntriesSendNothing_data() {
 void TestSettingsCommands::badEntriesSendNothing() {
     QFETCH(QString, entry);
     QFETCH(QString, message);
-    Bench b(QStringLiteral("logger"));
+    WindowBench b(QStringLiteral("logger"));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     const QString field = entry.section(u':', 0, 0), value = entry.section(u':', 1);

@@ -1,0 +1,53 @@
+#pragma once
+
+// A window on its real link whose start-up connect finds the simulated instrument on a
+// pseudo-terminal, with the status line's texts and the message boxes recorded.
+
+#include "link/command_link.h"
+#include "sim/simulator.h"
+#include "ui/form1.h"
+#include "ui/message_box.h"
+
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+inline constexpr int WaitMs = 15000;
+
+// A window whose start-up connect has found the simulated instrument.
+struct WindowBench {
+    Simulator sim;
+    std::unique_ptr<TForm1> w;
+    QStringList statusTexts; // every text the status line showed, in order
+    QStringList messages;
+    MessageHandler previous;
+
+    explicit WindowBench(const QString& profile) : sim(SimProfile::byName(profile)) {
+        previous = setMessageHandler([this](QWidget*, const QString& text) { messages << text; });
+        sim.startPty();
+        const QString port = sim.ptyName();
+        TForm1::Hooks hooks;
+        hooks.portLister = [port] { return QStringList{port}; };
+        w = std::make_unique<TForm1>(hooks);
+        QObject::connect(w->Memo1, &QPlainTextEdit::textChanged,
+                         [this] { statusTexts << w->Memo1->toPlainText(); });
+    }
+    ~WindowBench() { setMessageHandler(previous); }
+
+    bool connected() {
+        return QTest::qWaitFor([this] { return w->link->state().connected == 1; }, WaitMs);
+    }
+    // The link has closed the port after the last exchange: nothing more is on its way.
+    bool idle() {
+        return QTest::qWaitFor(
+            [this] { return w->link->state().portOpen == 0 && !w->link->Timer1().isActive(); }, WaitMs);
+    }
+    QList<int> codes() const {
+        QList<int> out;
+        for (int i = 1; i <= sim.requestCount(); ++i)
+            out << quint8(sim.request(i).bytes.at(2));
+        return out;
+    }
+    QString status() const { return w->Memo1->toPlainText(); }
+};
