@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<Simulator> demo;
     TForm1::Hooks hooks;
     if (parser.isSet(demoOption)) {
-        demo = std::make_unique<Simulator>(SimProfile::byName(QStringLiteral("logger")));
+        demo = std::make_unique<Simulator>(SimProfile::byName(QStringLiteral("demo")));
         if (!demo->startPty()) {
             std::fprintf(stderr, "korvel: cannot create a pseudo-terminal for the demo instrument\n");
             return 1;

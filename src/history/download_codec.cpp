@@ -51,6 +51,9 @@ QString downloadInfoRefusal(const DownloadInfo& info, const DeviceStatus& status
         return QStringLiteral("仪器有%1个通道，超过本软件最多能保存的%2个通道，已取消下载。")
             .arg(status.channelCount)
             .arg(MaxChannels);
+    // Records in no packet, or packets that all start at record 0, could never be fetched whole.
+    if (info.packetCount == 0 || info.recordsPerPacket == 0)
+        return QStringLiteral("仪器报告%1条记录，却没有可下载的数据包，已取消下载。").arg(info.downloadCount);
     if (info.recordSize == 0)
         return QStringLiteral("仪器报告每条记录为0字节，无法读出记录，已取消下载。");
     const int needed = recordBytesNeeded(status);

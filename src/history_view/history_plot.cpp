@@ -98,9 +98,23 @@ void HistoryPlot::setSeriesInLegend(int series, bool shown) {
     }
 }
 
+double HistoryPlot::clockKey(const QDateTime& time) {
+    return double(QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch());
+}
+
 void HistoryPlot::addPoint(int series, const QDateTime& time, double value) {
     if (QCPGraph* g = m_chart->graph(series))
-        g->addData(QCPAxisTickerDateTime::dateTimeToKey(time), value);
+        g->addData(clockKey(time), value);
+}
+
+void HistoryPlot::setSeriesData(int series, const QVector<double>& keys, const QVector<double>& values,
+                                bool inTimeOrder) {
+    if (QCPGraph* g = m_chart->graph(series))
+        g->setData(keys, values, inTimeOrder);
+}
+
+void HistoryPlot::replot() {
+    m_chart->replot();
 }
 
 void HistoryPlot::addGap(int series, const QDateTime& time) {
@@ -108,20 +122,24 @@ void HistoryPlot::addGap(int series, const QDateTime& time) {
 }
 
 void HistoryPlot::setTimeAxis(const QDateTime& minimum, double spanSeconds) {
-    const double key = QCPAxisTickerDateTime::dateTimeToKey(minimum);
-    m_chart->xAxis->setRange(key, key + spanSeconds);
+    setTimeRange(clockKey(minimum), spanSeconds);
+}
+
+void HistoryPlot::setTimeRange(double minimumKey, double spanSeconds) {
+    m_chart->xAxis->setRange(minimumKey, minimumKey + spanSeconds);
 }
 
 void HistoryPlot::setValueAxis(double minimum, double span) {
     m_chart->yAxis->setRange(minimum, minimum + span);
 }
 
-void HistoryPlot::aInitPlot(int channelCount, const DeviceStatus& status) {
+void HistoryPlot::aInitIplot(int channelCount, const DeviceStatus& status) {
     removeAllSeries();
     m_chart->setInteractions(QCP::Interactions()); // the axes do not follow the mouse
 
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
     ticker->setDateTimeFormat(QStringLiteral("M/d hh:mm:ss"));
+    ticker->setDateTimeSpec(Qt::UTC);
     m_chart->xAxis->setTicker(ticker);
     for (QCPAxis* axis : {m_chart->xAxis, m_chart->yAxis}) {
         axis->grid()->setVisible(true);
@@ -201,8 +219,9 @@ void HistoryPlot::showCursor(QMouseEvent* event) {
     const double value = m_chart->yAxis->pixelToCoord(event->position().y());
     m_cursorLine->point1->setCoords(key, 0);
     m_cursorLine->point2->setCoords(key, 1);
-    m_cursorText->setText(QCPAxisTickerDateTime::keyToDateTime(key).toString(QStringLiteral("M/d hh:mm:ss")) +
-                          QStringLiteral("   ") + QString::number(value, 'f', 2));
+    m_cursorText->setText(
+        QCPAxisTickerDateTime::keyToDateTime(key).toUTC().toString(QStringLiteral("M/d hh:mm:ss")) +
+        QStringLiteral("   ") + QString::number(value, 'f', 2));
     m_cursorLine->setVisible(true);
     m_cursorText->setVisible(true);
     m_chart->replot(QCustomPlot::rpQueuedReplot);

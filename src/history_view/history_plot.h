@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QVector>
 #include <QWidget>
 
 class QAction;
@@ -33,11 +34,21 @@ public:
     // Points are added in time order; a gap is a time without a value and breaks the line.
     void addPoint(int series, const QDateTime& time, double value);
     void addGap(int series, const QDateTime& time);
+    // A whole series at once, as the decoding of a download gives it: keys are clock seconds
+    // (see clockKey), NaN values break the line. Unsorted keys are sorted by the chart.
+    void setSeriesData(int series, const QVector<double>& keys, const QVector<double>& values,
+                       bool inTimeOrder);
     void setTimeAxis(const QDateTime& minimum, double spanSeconds);
+    void setTimeRange(double minimumKey, double spanSeconds);
     void setValueAxis(double minimum, double span);
+    void replot();
+
+    // The time axis shows the instrument's clock as it reads, whatever the PC's time zone: a
+    // key is the clock reading counted as UTC seconds.
+    static double clockKey(const QDateTime& time);
 
     // Resets the chart for channelCount channels (names of the limit series from status).
-    void aInitPlot(int channelCount, const DeviceStatus& status = DeviceStatus{});
+    void aInitIplot(int channelCount, const DeviceStatus& status = DeviceStatus{});
 
     // Toolbar operations.
     void resumeTracking();

@@ -48,6 +48,15 @@ void CommandLink::addReceiveTap(QObject* context, Tap tap) {
             [tap = std::move(tap)](LinkSource source, const QByteArray& bytes) { tap(source, bytes); });
 }
 
+void CommandLink::addFailureHandler(QObject* context, std::function<void()> handler) {
+    connect(this, &CommandLink::failed, context, [handler = std::move(handler)] { handler(); });
+}
+
+void CommandLink::setSerialLine(quint32 baudRate, quint32 readIntervalMs) {
+    m_serial.setBaudRate(baudRate);
+    m_serial.setReadIntervalTimeout(readIntervalMs);
+}
+
 LinkSource CommandLink::route() const {
     if (!m_host.tcpChecked())
         return LinkSource::Serial;
@@ -138,8 +147,7 @@ void CommandLink::aComSet() {
 }
 
 void CommandLink::aComBaudrateSet(quint32 rate) {
-    m_serial.setBaudRate(rate);
-    m_serial.setReadIntervalTimeout(128);
+    setSerialLine(rate, 128);
 }
 
 bool CommandLink::aComInit() {
@@ -311,6 +319,7 @@ void CommandLink::fail() {
     m_host.setStatusText(TimeoutText);
     m_host.setConnectCaption(QStringLiteral("连接设备"));
     m_state.autoReadChain = 0;
+    emit failed();
 }
 
 void CommandLink::Timer1Timer() {

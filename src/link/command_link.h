@@ -54,6 +54,11 @@ public:
     void setResponseTimeoutMs(int ms) override { m_state.responseTimeoutMs = ms; }
     void setMonitorActive(int value) override { m_state.monitorActive = value; }
     void setBootMode(int value) override { m_state.bootMode = value; }
+    void setDownloadActive(int value) override { m_state.downloadActive = value; }
+    void stopResponseTimer() override { m_timer1.stop(); }
+    void setSerialLine(quint32 baudRate, quint32 readIntervalMs) override;
+    void closePort() override { aComClose(); }
+    void addFailureHandler(QObject* context, std::function<void()> handler) override;
 
     void aComSendStr(const HexText& text);
     void aComOpen();
@@ -73,6 +78,8 @@ public:
 signals:
     // Every received burst, before the link looks at it.
     void received(LinkSource source, const QByteArray& bytes);
+    // The time-out text has been shown: the last resend went unanswered.
+    void failed();
 
 protected:
     ResponseDispatcher& responseDispatcher() override { return m_dispatcher; }

@@ -56,6 +56,17 @@ public:
     virtual void setMonitorActive(int value) = 0;
     virtual void setBootMode(int value) = 0;
 
+    // A history download owns these while it runs: the flag that holds resends and follow-ups,
+    // the response timer (a packet stops it only once it proves to be the one asked for), the
+    // serial line's rate and read interval (the sockets are not affected), and the port.
+    virtual void setDownloadActive(int value) = 0;
+    virtual void stopResponseTimer() = 0;
+    virtual void setSerialLine(quint32 baudRate, quint32 readIntervalMs) = 0;
+    virtual void closePort() = 0;
+    // Called after the last resend of a command went unanswered; the subscription ends with
+    // `context`.
+    virtual void addFailureHandler(QObject* context, std::function<void()> handler) = 0;
+
 protected:
     virtual ResponseDispatcher& responseDispatcher() = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "device/info_view.h"
+#include "history/history_store.h"
 #include "history_view/history_grid.h"
 #include "history_view/history_plot.h"
 #include "link/command_link.h"
@@ -11,6 +12,7 @@
 #include "serial/tcomm_transport.h"
 #include "ui/firmware_page.h"
 #include "ui/gprs_page.h"
+#include "ui/history_download.h"
 #include "ui/history_pages.h"
 #include "ui/info_page.h"
 #include "ui/login_forms.h"
@@ -62,6 +64,9 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     infoPage = new InfoPage(m_context);
     historyTablePage = new HistoryTablePage(m_context);
     historyCurvePage = new HistoryCurvePage(m_context);
+    m_history = std::make_unique<HistoryStore>();
+    historyDownload =
+        new HistoryDownload(m_context, Button16, historyTablePage, historyCurvePage, *m_history, this);
     settingsPage = new SettingsPage(m_context);
     smsPage = new SmsPage(m_context);
     gprsPage = new GprsPage(m_context);
@@ -88,6 +93,7 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     buildLink();
     recordingBar->registerResponses();
+    historyDownload->registerResponses();
     for (Page* p : pages())
         p->registerResponses();
 
@@ -196,7 +202,7 @@ void TForm1::aInitSystem() {
     ProgressBar2->setProperty("tag", UnskinnedTag);
     ProgressBar2->setValue(ProgressBar2->maximum());
     aMenuInit();
-    historyCurvePage->Plot1->aInitPlot(8, m_status);
+    historyCurvePage->Plot1->aInitIplot(8, m_status);
     infoPage->aTreeInit();
     aComboboxInit();
     aMemoInit();

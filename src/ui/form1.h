@@ -11,6 +11,8 @@
 #include <memory>
 
 class FirmwarePage;
+class HistoryDownload;
+struct HistoryStore;
 class GprsPage;
 class HistoryCurvePage;
 class HistoryTablePage;
@@ -78,6 +80,7 @@ public:
     void Language1Click();
 
     DeviceStatus& deviceStatus() { return m_status; }
+    HistoryStore& historyStore() { return *m_history; }
     TForm2* form2() const { return m_form2.get(); }
     TForm3* form3() const { return m_form3.get(); }
     TForm4* form4() const { return m_form4.get(); }
@@ -114,7 +117,8 @@ public:
     QComboBox *ComboBox3, *ComboBox4;
     QPushButton *Button2, *Button16, *Button13, *Button14;
     QToolButton* SpeedButton1;
-    RecordingBar* recordingBar; // the commands of Button13, Button14 and SpeedButton1
+    RecordingBar* recordingBar;       // the commands of Button13, Button14 and SpeedButton1
+    HistoryDownload* historyDownload; // the download of Button16
     QTabWidget* PageControl1;
 
     // Pages, in tab order.
@@ -149,6 +153,7 @@ private:
 
     Hooks m_hooks;
     DeviceStatus m_status;
+    std::unique_ptr<HistoryStore> m_history; // one for the run: 5.6 MB, allocated once
     PageContext m_context;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;

@@ -91,8 +91,7 @@ void ReceiverPage::Button73Click() {
 
 void ReceiverPage::Button61Click() {
     context().link->setMonitorActive(0);
-    const ReceiverParamsEntry entry{Edit31->text(), ComboBox21->currentIndex(),
-                                    ComboBox22->currentIndex()};
+    const ReceiverParamsEntry entry{Edit31->text(), ComboBox21->currentIndex(), ComboBox22->currentIndex()};
     context().send(QStringLiteral("正在设置接收机参数..."),
                    [&] { return buildReceiverParams(context().address(), entry); });
 }

@@ -25,9 +25,9 @@ void TestHistoryFrames::plotReset() {
     DeviceStatus s;
     s.channels[0] = {0, 0, 0, 0, 0, 1, 1, 2};
     s.channels[2] = {0, 0, 0, 0, 0, 2, 2, 2};
-    plot.aInitPlot(8);
+    plot.aInitIplot(8);
     plot.addPoint(0, QDateTime(QDate(2024, 3, 5), QTime(7, 0)), 21.5);
-    plot.aInitPlot(3, s); // the second call replaces the first
+    plot.aInitIplot(3, s); // the second call replaces the first
 
     QCustomPlot* c = plot.chart();
     QCOMPARE(plot.seriesCount(), 9);
@@ -58,7 +58,7 @@ void TestHistoryFrames::plotReset() {
         QVERIFY(a->label().isEmpty());
     }
 
-    plot.aInitPlot(0);
+    plot.aInitIplot(0);
     QCOMPARE(plot.seriesCount(), 0);
     QCOMPARE(c->legend->itemCount(), 0);
     QVERIFY(c->legend->visible());
@@ -66,7 +66,7 @@ void TestHistoryFrames::plotReset() {
 
 void TestHistoryFrames::plotGapsBreakLines() {
     HistoryPlot plot;
-    plot.aInitPlot(1);
+    plot.aInitIplot(1);
     const QDateTime t0(QDate(2013, 5, 7), QTime(14, 3, 9), Qt::UTC);
     plot.addPoint(0, t0, 1.5);
     plot.addGap(0, t0.addSecs(60));
@@ -86,7 +86,7 @@ void TestHistoryFrames::plotGapsBreakLines() {
 
 void TestHistoryFrames::plotToolbar() {
     HistoryPlot plot;
-    plot.aInitPlot(2);
+    plot.aInitIplot(2);
     QStringList names;
     for (QAction* a : plot.toolBar()->actions())
         names << a->objectName();
@@ -109,7 +109,7 @@ void TestHistoryFrames::plotToolbar() {
 void TestHistoryFrames::plotSavesFiles() {
     HistoryPlot plot;
     plot.resize(600, 400);
-    plot.aInitPlot(1);
+    plot.aInitIplot(1);
     plot.addPoint(0, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 10);
     QTemporaryDir dir;
     for (const char* name : {"c.png", "c.jpg", "c.pdf"}) {

@@ -23,7 +23,9 @@ struct WindowBench {
     QStringList messages;
     MessageHandler previous;
 
-    explicit WindowBench(const QString& profile) : sim(SimProfile::byName(profile)) {
+    explicit WindowBench(const QString& profile) : WindowBench(SimProfile::byName(profile)) {}
+    // The window connects while it is built: a profile changed before that is the one it sees.
+    explicit WindowBench(SimProfile profile) : sim(std::move(profile)) {
         previous = setMessageHandler([this](QWidget*, const QString& text) { messages << text; });
         sim.startPty();
         const QString port = sim.ptyName();
