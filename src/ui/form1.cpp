@@ -296,6 +296,8 @@ void TForm1::buildLink() {
     m_context.serverSocket = ServerSocket1;
     m_context.clientSocket = ClientSocket1;
     terminal->bind();
+    smsPage->bindWindowControls(transmitterPage->Edit40, transmitterPage->Button27, transmitterPage->Button68,
+                                Comm1);
     link->portLister = m_hooks.portLister ? m_hooks.portLister : PortLister(systemSerialPorts);
     link->dispatcher().linkedIni = [this] { smsPage->aLinkedIni(); };
     link->dispatcher().analyzeAndDisplay = [this](QByteArrayView frame) { return onConnectResponse(frame); };

@@ -170,16 +170,13 @@ void SmsPage::aLinkedIni() {
         e->clear();
 }
 
-void SmsPage::bindWindowControls() {
-    // The transmitter page carries a second SMS title box with its own read and write buttons,
-    // and the test strings go to the window's serial component. Both are the window's own
-    // controls, found by the names every control carries once the window has built them all.
-    QWidget* w = window();
-    m_edit40 = w->findChild<QLineEdit*>(QStringLiteral("Edit40"));
-    m_comm1 = w->findChild<TComm*>(QStringLiteral("Comm1"));
-    if (auto* button27 = w->findChild<QPushButton*>(QStringLiteral("Button27")))
+void SmsPage::bindWindowControls(QLineEdit* edit40, QPushButton* button27, QPushButton* button68,
+                                 TComm* comm1) {
+    m_edit40 = edit40;
+    m_comm1 = comm1;
+    if (button27)
         connect(button27, &QPushButton::clicked, this, &SmsPage::aSmsTitleRead);
-    if (auto* button68 = w->findChild<QPushButton*>(QStringLiteral("Button68")))
+    if (button68)
         connect(button68, &QPushButton::clicked, this, [this] { aSmsTitleSet(2); });
 }
 
@@ -272,7 +269,6 @@ void SmsPage::Button56Click() {
 }
 
 void SmsPage::registerResponses() {
-    bindWindowControls();
     LinkPort& link = *context().link;
     const PageContext* c = &context();
     const auto plain = [&link, c](quint8 code, QString text) {

@@ -24,6 +24,10 @@ public:
     // Empties the four SMS-host fields before a new instrument's status is shown.
     void aLinkedIni();
 
+    // The transmitter page carries a second SMS title box with its own read and write buttons,
+    // and the test strings go straight to the window's serial component.
+    void bindWindowControls(QLineEdit* edit40, QPushButton* button27, QPushButton* button68, TComm* comm1);
+
     void Button7Click(); // read the phone numbers
     void Button8Click(); // write them
     // Writes the SMS title of Edit40 (the copy on the transmitter page) when which is 2, else
@@ -65,7 +69,6 @@ public:
     QPushButton *Button54, *Button55, *Button56, *Button71;
 
 private:
-    void bindWindowControls();
     // A command that, once its entries are accepted, also ends the monitor's hold on time-outs.
     bool sendClearingMonitor(const QString& waitingText, const std::function<HexText()>& build);
     void writeToSerialPort(const QByteArray& bytes);
