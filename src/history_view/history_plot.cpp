@@ -53,6 +53,11 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
             this, &HistoryPlot::printPreview);
 
     connect(m_chart, &QCustomPlot::mouseMove, this, &HistoryPlot::showCursor);
+
+    // A full history is 800 000 points in lines two pixels wide. Stroked as antialiased
+    // polylines they take seconds to draw; as plain segments, tens of milliseconds.
+    m_chart->setPlottingHint(QCP::phFastPolylines, true);
+    m_chart->setNotAntialiasedElements(QCP::aePlottables);
 }
 
 void HistoryPlot::removeAllSeries() {
