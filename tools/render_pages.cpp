@@ -1,6 +1,7 @@
 // Renders every page of the main window to PNG files, for looking at the layout without
-// a display: render-pages <folder> [--demo]
-// With --demo the window first connects to the built-in simulated logger, as `korvel --demo` does.
+// a display: render-pages <folder> [--demo [--download]]
+// With --demo the window first connects to the built-in simulated logger, as `korvel --demo` does;
+// with --download it then presses "下载数据" and waits for the history to be shown.
 
 #include "link/command_link.h"
 #include "sim/simulator.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
 
@@ -22,7 +24,7 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        err << "usage: render-pages <folder> [--demo]\n";
+        err << "usage: render-pages <folder> [--demo [--download]]\n";
         return 2;
     }
     const QDir folder(args.at(1));
@@ -34,7 +36,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<Simulator> demo;
     TForm1::Hooks hooks;
     if (args.contains(QStringLiteral("--demo"))) {
-        demo = std::make_unique<Simulator>(SimProfile::byName(QStringLiteral("logger")));
+        demo = std::make_unique<Simulator>(SimProfile::byName(QStringLiteral("demo")));
         if (!demo->startPty()) {
             err << "cannot create a pseudo-terminal for the demo instrument\n";
             return 1;
@@ -51,6 +53,16 @@ int main(int argc, char* argv[]) {
     while (demo && window.link->state().connected == 0 && waited.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QApplication::processEvents();
+    if (demo && args.contains(QStringLiteral("--download"))) {
+        while (window.link->state().portOpen != 0 && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        window.Button16->click();
+        waited.restart();
+        while (
+            (window.Button16->text() != QStringLiteral("下载数据") || window.link->state().portOpen != 0) &&
+            waited.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 
     QTabWidget* pages = window.PageControl1;
     int failures = 0;
