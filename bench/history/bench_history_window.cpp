@@ -113,8 +113,8 @@ void fullHistory() {
     stages.push_back({"decoding (texts, statistics, series)", ms([&] { d = decodeHistory(store, status); })});
     stages.push_back({"table: 900 k cells into the grid", ms([&] {
                           grid->table()->setColumns(d.columns, d.rowCount());
-                          grid->setCurrentIndex(grid->table()->index(d.currentRow(), 0));
-                          grid->scrollTo(grid->currentIndex());
+                          grid->showRow(d.currentRow());
+                          grid->fitColumnsToTexts();
                       })});
     stages.push_back({"curve fill (8 series, 800 k points)", ms([&] {
                           plot->aInitIplot(8, status);

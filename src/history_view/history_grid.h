@@ -1,7 +1,8 @@
 #pragma once
 
 // The history table StringGrid2: a plain table view over HistoryTableModel that looks
-// like a string grid (its heading row and column are ordinary cells).
+// like a string grid. Its heading row and column are ordinary cells of the model, held in place
+// while the rest scrolls, and a column widens when its texts need more room.
 
 #include "history/history_table_model.h"
 
@@ -18,6 +19,25 @@ public:
 
     HistoryTableModel* table() const { return m_model; }
 
+    // Makes row the current one and scrolls it into view, clear of the fixed heading.
+    void showRow(int row, int column = 0);
+    // Widens each column whose heading or visible texts do not fit; never narrows one.
+    void fitColumnsToTexts();
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+
 private:
+    QTableView* makeFrozenView(const char* name);
+    void placeFrozenViews();
+
     HistoryTableModel* m_model;
+    // Copies of the view over the same model, laid over row 0, column 0 and their corner.
+    QTableView* m_headingRow = nullptr;
+    QTableView* m_headingColumn = nullptr;
+    QTableView* m_corner = nullptr;
 };

@@ -183,6 +183,6 @@ void HistoryDownload::aLogDataFromDown() {
 
     HistoryGrid* grid = m_tablePage->StringGrid2;
     grid->table()->setColumns(d.columns, d.rowCount());
-    grid->setCurrentIndex(grid->table()->index(d.currentRow(), 0));
-    grid->scrollTo(grid->currentIndex());
+    grid->showRow(d.currentRow());
+    grid->fitColumnsToTexts();
 }

@@ -18,6 +18,7 @@ private slots:
     void plotSavesFiles();
     void tableHoldsAFullDownload();
     void gridStartGeometry();
+    void gridKeepsItsHeadingsAndFitsTexts();
 };
 
 void TestHistoryFrames::plotReset() {
@@ -160,6 +161,46 @@ void TestHistoryFrames::gridStartGeometry() {
         QCOMPARE(grid.columnWidth(c), 90);
     QCOMPARE(grid.rowHeight(0), 16);
     QCOMPARE(grid.rowHeight(1), 16);
+}
+
+void TestHistoryFrames::gridKeepsItsHeadingsAndFitsTexts() {
+    HistoryGrid grid;
+    grid.aStringGridInit();
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.fitColumnsToTexts();
+    QCOMPARE(grid.columnWidth(1), 120); // no content yet: the start-up widths stay
+
+    const int rows = 5001, cols = 8;
+    QVector<QStringList> columns(cols);
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r)
+            columns[c] << (r == 0   ? QStringLiteral("heading %1").arg(c)
+                           : c == 1 ? QStringLiteral("2026-12-11_13:%1:00").arg(r % 60, 2, 10, QChar(u'0'))
+                                    : QString::number(r));
+    grid.table()->setColumns(columns, rows);
+    grid.fitColumnsToTexts();
+    const int timeWidth = grid.fontMetrics().horizontalAdvance(QStringLiteral("2026-12-11_13:59:00"));
+    QVERIFY2(grid.columnWidth(1) > timeWidth, qPrintable(QString::number(grid.columnWidth(1))));
+    QCOMPARE(grid.columnWidth(3), 90); // wide enough already: never narrowed
+
+    // Scrolled to the newest row and to the right: row 0 and column 0 stay where they were,
+    // showing the headings, and the current row is not hidden under them.
+    grid.showRow(rows - 1, cols - 1);
+    QVERIFY(grid.verticalScrollBar()->value() > 0);
+    auto* row = grid.findChild<QTableView*>(QStringLiteral("headingRow"));
+    auto* column = grid.findChild<QTableView*>(QStringLiteral("headingColumn"));
+    QVERIFY(row && column && row->isVisible() && column->isVisible());
+    const QRect area = grid.viewport()->geometry();
+    QCOMPARE(row->geometry().topLeft(), area.topLeft());
+    QCOMPARE(row->rowAt(0), 0);
+    QCOMPARE(row->horizontalScrollBar()->value(), grid.horizontalScrollBar()->value());
+    QCOMPARE(column->columnAt(0), 0);
+    QCOMPARE(column->rowAt(column->height() - 1), grid.rowAt(grid.viewport()->height() - 1));
+    const QRect current = grid.visualRect(grid.currentIndex());
+    QVERIFY(current.top() >= grid.rowHeight(0));
+    QCOMPARE(grid.currentIndex().row(), rows - 1);
 }
 
 QTEST_MAIN(TestHistoryFrames)
