@@ -5,7 +5,7 @@ MAKEFLAGS += --no-print-directory
 WERROR    ?= $(or $(KORVEL_WERROR),OFF)
 CMAKE_CFG  = cmake -S . -DKORVEL_WERROR=$(WERROR)
 
-.PHONY: run test test-asan test-tsan deps build-korvel build-release build-debug bench fuzz fuzz-ci build-fuzz
+.PHONY: package package-check run test test-asan test-tsan deps build-korvel build-release build-debug bench fuzz fuzz-ci build-fuzz
 
 deps:
 	@sh scripts/install-deps
@@ -43,13 +43,30 @@ test-tsan: deps
 	@cmake --build build/tsan -j$(JOBS)
 	ctest --test-dir build/tsan --output-on-failure -L serial
 
+# The Debian package: the program, the simulator, the desktop entry, the AppStream file and a
+# screenshot of the demo's history curves.
+package: deps
+	@$(CMAKE_CFG) -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/release -j$(JOBS) --target korvel korvel-sim render-pages
+	@QT_QPA_PLATFORM=offscreen build/release/tools/render-pages build/release/packaging/pages --demo --download >/dev/null
+	@cp build/release/packaging/pages/3_TabSheet6.png build/release/packaging/history-curves.png
+	@cd build/release && cpack -G DEB >/dev/null && ls korvel_*.deb
+
+# What CI checks of the package: its files validate, it installs, and both programs start.
+package-check: package
+	desktop-file-validate packaging/korvel.desktop
+	appstreamcli validate --no-net packaging/org.korvel.Korvel.metainfo.xml
+	apt-get install -y -qq ./build/release/korvel_*.deb >/dev/null
+	/usr/bin/korvel --version
+	/usr/bin/korvel-sim --help >/dev/null
+
 bench: build-release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # Fuzzing: every harness in fuzz/, each seeded from its corpus. New inputs the fuzzer finds go to
 # build/fuzz/found/, not into the repository's corpus.
 FUZZ_SECONDS ?= 60
-FUZZERS = connect_response gprs_upload hex_text link_receive settings_answers download
+FUZZERS = connect_response gprs_upload hex_text link_receive settings_answers download monitor_frames
 
 build-fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON >/dev/null

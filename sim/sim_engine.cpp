@@ -1,6 +1,7 @@
 #include "sim/sim_engine.h"
 
 #include "serial/pty_pair.h"
+#include "sim/sim_monitor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,8 @@ void SimEngine::init() {
     m_clock.start();
     m_wakeNotifier = new QSocketNotifier(m_shared->wakeFd, QSocketNotifier::Read, this);
     connect(m_wakeNotifier, &QSocketNotifier::activated, this, &SimEngine::runCalls);
+    m_streams = new SimMonitorStreams(
+        m_shared, [this](const QByteArray& bytes) { return sendUnasked(bytes, true); }, this);
     runCalls(); // calls handed over before the thread was up
 }
 
@@ -180,7 +183,10 @@ void SimEngine::received(QByteArrayView bytes) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->state.soundLight.feed(bytes);
     }
+    if (feedBootLoader(bytes))
+        return;
     const QList<SimRequest> requests = m_parser.feed(bytes);
+    QList<SimBootAnswer> bootAnswers; // the announcement after a restart into the boot loader
     for (SimRequest r : requests) {
         r.timeMs = simMonotonicMs();
         std::optional<QByteArray> answer;
@@ -198,6 +204,7 @@ void SimEngine::received(QByteArrayView bytes) {
             SimReply reply = simReply(m_shared->handlers, r, m_shared->state, m_shared->faults);
             answer = std::move(reply.answer);
             faults = std::move(reply.faults);
+            bootAnswers.append(m_shared->state.boot.takePending());
             observer = m_shared->observer;
             m_parser.setAcceptModbus(m_shared->state.modbus);
         }
@@ -215,8 +222,33 @@ void SimEngine::received(QByteArrayView bytes) {
             m_out.push_back({shaped.pieces[i], i > 0 ? shaped.pauseMs : 0, i == shaped.pieces.size() - 1,
                              i == 0 ? r.number : 0});
     }
+    if (!bootAnswers.isEmpty()) {
+        m_parser.reset();
+        queueBootAnswers(bootAnswers);
+    }
+    if (m_streams)
+        m_streams->followState();
     if (!m_sendTimer->isActive())
         pump();
+}
+
+bool SimEngine::feedBootLoader(QByteArrayView bytes) {
+    QList<SimBootAnswer> answers;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->state.boot.running)
+            return false;
+        answers = m_shared->state.boot.feed(bytes);
+    }
+    queueBootAnswers(answers);
+    if (!m_sendTimer->isActive())
+        pump();
+    return true;
+}
+
+void SimEngine::queueBootAnswers(const QList<SimBootAnswer>& answers) {
+    for (const SimBootAnswer& a : answers)
+        m_out.push_back({a.bytes, a.delayMs, true, 0});
 }
 
 int SimEngine::lineBaudRate() const {
@@ -301,7 +333,8 @@ void SimEngine::pump() {
             // request and the download rate for the packets.
             const int baud = lineBaudRate();
             noteAnswerRate(piece, baud);
-            const qsizetype size = std::min(pacedChunkSize(baud), piece.bytes.size());
+            const qsizetype size =
+                piece.whole ? piece.bytes.size() : std::min(pacedChunkSize(baud), piece.bytes.size());
             m_chunk = piece.bytes.left(size);
             piece.bytes.remove(0, size);
             const qint64 now = m_clock.nsecsElapsed() / 1000;
@@ -388,16 +421,18 @@ void SimEngine::hangUp() {
     }
 }
 
-bool SimEngine::sendUnasked(const QByteArray& bytes) {
+bool SimEngine::sendUnasked(const QByteArray& bytes, bool whole) {
     if (!m_shared->lineOpen || !(m_pty || m_socket))
         return false;
-    m_out.push_back({bytes, 0, false, 0});
+    m_out.push_back({bytes, 0, false, 0, whole});
     if (!m_sendTimer->isActive())
         pump();
     return true;
 }
 
 void SimEngine::shutdown() {
+    delete m_streams;
+    m_streams = nullptr;
     hangUp();
     if (m_server) {
         m_server->close();

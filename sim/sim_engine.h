@@ -26,6 +26,7 @@ class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class SimMonitorStreams;
 
 struct SimShared {
     mutable std::mutex mutex;
@@ -36,6 +37,7 @@ struct SimShared {
     QList<SimRequest> log;
     int requestsSeen = 0; // numbering goes on after clearRequests()
     int answersSent = 0;
+    int broadcastsSent = 0;
     QHash<int, int> answerBauds; // request number -> the line's rate when its answer began
     std::function<void(const SimRequest&)> observer;
     QString ptyPath;
@@ -64,7 +66,10 @@ public:
     bool openTcpClient(const QString& host, quint16 port);
     void hangUp();
     void shutdown();
-    bool sendUnasked(const QByteArray& bytes);
+    // whole: the bytes reach the line in one write once their wire time has passed, as a radio
+    // module sends a frame, instead of in paced chunks.
+    bool sendUnasked(const QByteArray& bytes, bool whole = false);
+    SimMonitorStreams* streams() const { return m_streams; }
 
 private:
     struct Piece {
@@ -72,6 +77,7 @@ private:
         int pauseBeforeMs = 0;
         bool endsAnswer = false;
         int answers = 0; // the first piece of the answer to this request number
+        bool whole = false;
     };
 
     bool hasTransport() const;
@@ -80,6 +86,10 @@ private:
     void readSocket();
     void adoptSocket(QTcpSocket* socket);
     void received(QByteArrayView bytes);
+    // The boot loader speaks raw bytes: while it runs, received bytes go to it, not to the
+    // frame parser. False when it does not run.
+    bool feedBootLoader(QByteArrayView bytes);
+    void queueBootAnswers(const QList<SimBootAnswer>& answers);
     void pump();
     void schedule(qint64 delayUs);
     // Writes as much as the line takes now; returns the number of bytes written (-1: line gone).
@@ -96,6 +106,7 @@ private:
     QSocketNotifier* m_wakeNotifier = nullptr;
     QTcpServer* m_server = nullptr;
     QPointer<QTcpSocket> m_socket;
+    SimMonitorStreams* m_streams = nullptr;
 
     std::deque<Piece> m_out;
     QTimer* m_sendTimer = nullptr;

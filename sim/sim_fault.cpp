@@ -18,6 +18,7 @@ const QList<QPair<SimFault::Kind, QString>>& kindTable() {
         {SimFault::Kind::HangUp, QStringLiteral("hang-up")},
         {SimFault::Kind::FailResult, QStringLiteral("fail-result")},
         {SimFault::Kind::RepeatPacket, QStringLiteral("repeat-packet")},
+        {SimFault::Kind::Exception, QStringLiteral("exception")},
     };
     return table;
 }
@@ -79,6 +80,8 @@ std::optional<SimFault> SimFault::fromText(const QString& text) {
                 f.count = n;
             else if (kind == Kind::ForeignAddress && n <= 255)
                 f.foreignAddress = n;
+            else if (kind == Kind::Exception && n <= 255)
+                f.exceptionCode = n;
             else
                 return std::nullopt;
         }
@@ -127,6 +130,10 @@ ShapedAnswer shapeAnswer(const QByteArray& answer, bool modbus, const QList<SimF
         }
         case SimFault::Kind::ExtraByte:
             a.append('\0');
+            break;
+        case SimFault::Kind::Exception:
+            if (modbus && a.size() >= 4)
+                a = appendModbusCrc(QByteArray() + a[0] + char(quint8(a[1]) | 0x80) + char(f.exceptionCode));
             break;
         case SimFault::Kind::Split2:
         case SimFault::Kind::Split3:

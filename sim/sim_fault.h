@@ -22,6 +22,8 @@ struct SimFault {
                         // answers without a result byte pass it over to the next one that has one
         RepeatPacket,   // a download packet is answered with the one before it, as a late echo
                         // would bring it; other answers pass it over to the next packet from 1 on
+        Exception,      // a Modbus answer becomes an exception answer with exceptionCode (command
+                        // frames pass unchanged)
     };
 
     Kind kind = Kind::Silence;
@@ -30,14 +32,16 @@ struct SimFault {
     int count = 1;           // Silence: answers held back
     int pauseMs = 300;       // Split2/Split3: pause between pieces, above the program's 128 ms read interval
     int foreignAddress = -1; // ForeignAddress: -1 takes the own address + 1
+    int exceptionCode = 4;   // Exception: 04, the device failed
 
     static SimFault next(Kind kind, int count = 1);
     static SimFault atRequestNumber(int request, Kind kind, int count = 1);
 
     // "split2", "split3", "wrong-sum", "extra-byte", "silence", "foreign-address", "hang-up",
-    // "fail-result", "repeat-packet", optionally followed by ":N" (silence count, split pause in
-    // ms, or the foreign address) and "@K" (request number) or "@pP" (download packet number):
-    // "silence:3", "split2:500@4", "wrong-sum@p2", "silence:2@p0", "repeat-packet@p5".
+    // "fail-result", "repeat-packet", "exception", optionally followed by ":N" (silence count,
+    // split pause in ms, the foreign address, or the exception code) and "@K" (request number) or "@pP"
+    // (download packet number): "silence:3", "split2:500@4", "wrong-sum@p2", "silence:2@p0",
+    // "repeat-packet@p5".
     static std::optional<SimFault> fromText(const QString& text);
     static QString kindName(Kind kind);
     static QStringList kindNames();

@@ -2,10 +2,13 @@
 
 #include "codec/command_frame.h"
 #include "core/gbk_text.h"
+#include "sim/sim_boot_loader.h"
 #include "sim/sim_download.h"
+#include "sim/sim_monitor.h"
 #include "sim/sim_receiver.h"
 #include "sim/sim_settings.h"
 #include "sim/sim_sms.h"
+#include "sim/sim_transmitter.h"
 
 #include <algorithm>
 
@@ -82,7 +85,10 @@ SimHandlers standardSimHandlers() {
     addSmsHandlers(h);
     addDownloadHandlers(h);
     addReceiverHandlers(h);
+    addBootLoaderHandlers(h);
+    addMonitorHandlers(h);
     h.setModbus(0x03, 0x0001, simModbusLiveValues);
+    addTransmitterHandlers(h);
     return h;
 }
 

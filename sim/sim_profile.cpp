@@ -172,8 +172,8 @@ QByteArray SimProfile::connectResponse() const {
 
 QStringList SimProfile::names() {
     return {QStringLiteral("logger"),   QStringLiteral("gprs"),        QStringLiteral("stamped"),
-            QStringLiteral("receiver"), QStringLiteral("transmitter"), QStringLiteral("fifo"),
-            QStringLiteral("demo")};
+            QStringLiteral("receiver"), QStringLiteral("transmitter"), QStringLiteral("upgradable"),
+            QStringLiteral("fifo"),     QStringLiteral("demo")};
 }
 
 SimProfile SimProfile::byName(const QString& profileName) {
@@ -207,11 +207,19 @@ SimProfile SimProfile::byName(const QString& profileName) {
         p.receiverByte = 0x0A;
         p.records = climateRecords(200);
     } else if (profileName == QLatin1String("transmitter")) {
+        // Records without stamps and no start time: the program downloads it over Modbus.
         p.model = QStringLiteral("T99-2");
         p.modbus = true;
+        p.startTime = {};
         p.firmwareBcd = 0x15;
         p.firmwareNumber = 115;
         p.records = climateRecords(800);
+    } else if (profileName == QLatin1String("upgradable")) {
+        // A logger on chip B (flag bit 7) whose firmware carries the boot loader mark: its
+        // firmware files start at @4000.
+        p.model = QStringLiteral("L99-2U");
+        p.serialNumber = QStringLiteral("2403050019");
+        p.featureFlags = 0x80;
     } else if (profileName == QLatin1String("fifo")) {
         // Full and going on: it kept its newest 1000 of the 1500 records taken since the start.
         p.serialNumber = QStringLiteral("2403050018");

@@ -4,6 +4,8 @@
 // its recorded values. Handlers read and change it as a real instrument changes its settings.
 
 #include "device/device_status.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_monitor.h"
 #include "sim/sim_sms.h"
 #include "sim/sim_sound_light.h"
 
@@ -39,7 +41,8 @@ struct SimReceiverSettings {
 
 struct SimProfile {
     QString name;
-    bool modbus = false; // also answers Modbus RTU requests at its address (transmitters)
+    bool modbus = false;  // also answers Modbus RTU requests at its address (transmitters)
+    int modbusLayout = 1; // the records of a transmitter download: layout 0, 1 or 2 (sim_transmitter.h)
 
     int address = 1;
     QString userName; // texts travel as GBK, zero-padded to their field widths
@@ -73,6 +76,8 @@ struct SimProfile {
     // The sound-and-light alarm unit on the same line, with the test strings it heard.
     SimSoundLight soundLight;
     SimReceiverSettings receiver;
+    SimBootLoader boot;         // behind the restart request of an upgradable instrument
+    SimMonitorSettings monitor; // the monitor output that 0x91 starts and stops
 
     // Recorded values, one list of raw channel values per record (markers such as -32766 included).
     QList<QList<int>> records;
@@ -104,7 +109,8 @@ struct SimProfile {
     // The whole connect response frame (0xBB … 0xDD).
     QByteArray connectResponse() const;
 
-    // "logger", "gprs", "stamped", "receiver", "transmitter", "fifo" (a first-in-first-out
+    // "logger", "gprs", "stamped", "receiver", "transmitter", "upgradable" (a logger on chip B
+    // whose boot loader takes firmware), "fifo" (a first-in-first-out
     // logger that has overwritten its oldest records), "demo" (the logger of the demo: 20 000
     // records, downloaded at 115200 baud); unknown names give an empty profile (name empty) so
     // callers can refuse them.

@@ -1,6 +1,7 @@
 #include "sim/simulator.h"
 
 #include "sim/sim_engine.h"
+#include "sim/sim_monitor.h"
 
 #include <QThread>
 
@@ -178,6 +179,25 @@ int Simulator::answersSent() const {
 int Simulator::answerBaudRate(int request) const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->answerBauds.value(request, 0);
+}
+
+void Simulator::startBroadcast(int periodMs, QList<QByteArray> frames) {
+    runInThread([&] {
+        if (m_engine->streams())
+            m_engine->streams()->startBroadcast(periodMs, std::move(frames));
+    });
+}
+
+void Simulator::stopBroadcast() {
+    runInThread([this] {
+        if (m_engine->streams())
+            m_engine->streams()->stopBroadcast();
+    });
+}
+
+int Simulator::broadcastsSent() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->broadcastsSent;
 }
 
 void Simulator::setRequestObserver(std::function<void(const SimRequest&)> observer) {

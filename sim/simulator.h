@@ -74,6 +74,13 @@ public:
     // out; 0 when it has not (yet), or on TCP.
     int answerBaudRate(int request) const;
 
+    // Sends frames of the instrument's own accord every periodMs from now on, in turn, each in
+    // one piece: the broadcasts of the radio modules around a receiver (simDefaultBroadcast()
+    // when frames is empty). Frames that find no open line are skipped.
+    void startBroadcast(int periodMs, QList<QByteArray> frames = {});
+    void stopBroadcast();
+    int broadcastsSent() const;
+
     // Called on the simulator's thread for each request as it arrives (e.g. to print it).
     void setRequestObserver(std::function<void(const SimRequest&)> observer);
 

@@ -2,7 +2,8 @@
 // table, the status line and the curve, stage by stage; the curve's replot over all of it and
 // zoomed to 1 %; the peak memory of the window holding it; and a download of 10 001 records of
 // eight channels at 115 200 baud from the paced simulator over a pseudo-terminal, against the
-// time the bytes alone need on such a line. Figures only.
+// time the bytes alone need on such a line, and the same for a transmitter's download of 10 001
+// records of four channels over Modbus at 9600 baud. Figures only.
 //
 //   bench_history_window [--skip-download]
 
@@ -244,6 +245,57 @@ void download() {
     }
 }
 
+// A transmitter's download over Modbus at 9600 baud, against what the line itself needs for the
+// same exchange: every request and answer byte at 10 bits and the read interval after each
+// answer.
+void transmitterDownload() {
+    SimProfile p = SimProfile::byName(QStringLiteral("transmitter"));
+    p.channels.clear();
+    for (int k = 0; k < 4; ++k)
+        p.channels.append(channel(k));
+    p.capacity = 16000;
+    simFillRecords(p, 10001);
+    Simulator sim(p);
+    if (!sim.startPty()) {
+        std::printf("transmitter download: no pseudo-terminal\n");
+        return;
+    }
+    const QString port = sim.ptyName();
+    TForm1::Hooks hooks;
+    hooks.portLister = [port] { return QStringList{port}; };
+    TForm1 w(hooks);
+    if (!QTest::qWaitFor([&] { return w.link->state().connected == 1 && w.link->state().portOpen == 0; },
+                         15000)) {
+        std::printf("transmitter download: the simulated transmitter did not answer the connect\n");
+        return;
+    }
+    qint64 received = 0;
+    w.link->addReceiveTap(&w, [&](LinkSource, QByteArrayView bytes) { received += bytes.size(); });
+    const int before = sim.requestCount();
+    QElapsedTimer t;
+    t.start();
+    w.Button16->click();
+    // Done when the decoded history is in the table.
+    const bool done = QTest::qWaitFor(
+        [&] { return w.historyTablePage->StringGrid2->table()->rowCount() == 10002; }, 600000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!done) {
+        std::printf("transmitter download: did not finish after %.0f ms (%d records announced): %s\n", ms,
+                    w.historyStore().downloadCount, qPrintable(w.Memo1->toPlainText()));
+        return;
+    }
+    qint64 sent = 0;
+    const int exchanges = sim.requestCount() - before;
+    for (int i = before + 1; i <= sim.requestCount(); ++i)
+        sent += sim.request(i).bytes.size();
+    const double floorMs = double(sent + received) * 10.0 / 9600 * 1000 + exchanges * 128.0;
+    std::printf("transmitter download of 10001 records x 4 channels at 9600 baud, %d exchanges\n", exchanges);
+    std::printf("  %-40s %8.0f ms   (%lld bytes sent, %lld received)\n", "wire floor", floorMs,
+                static_cast<long long>(sent), static_cast<long long>(received));
+    std::printf("  %-40s %8.0f ms   ratio %.3f (goal 1.05)\n", "click to table and curve shown", ms,
+                ms / floorMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +306,9 @@ int main(int argc, char** argv) {
     std::printf("(debug build: figures are not representative, build with -DCMAKE_BUILD_TYPE=Release)\n");
 #endif
     fullHistory();
-    if (!app.arguments().contains(QStringLiteral("--skip-download")))
+    if (!app.arguments().contains(QStringLiteral("--skip-download"))) {
         download();
+        transmitterDownload();
+    }
     return 0;
 }

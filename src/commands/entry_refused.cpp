@@ -50,6 +50,8 @@ QString entryFieldName(EntryField field) {
         return QStringLiteral("报警间隔（分钟）");
     case EntryField::WaitTime:
         return QStringLiteral("等待时间（分钟）");
+    case EntryField::TransmitterCapacity:
+        return QStringLiteral("记录容量");
     }
     return QString();
 }

@@ -35,6 +35,7 @@ enum class EntryField {
     SlaveStartAddress,
     AlarmInterval,
     WaitTime,
+    TransmitterCapacity,
 };
 
 // The field's name as the operator knows it from its label ("用户名", "端口", …).

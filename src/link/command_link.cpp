@@ -99,8 +99,16 @@ void CommandLink::registerFollowUp(int action, std::function<void()> click) {
 }
 
 void CommandLink::sendCommand(const HexText& frame) {
+    sendCommandAt(frame, 0);
+}
+
+void CommandLink::sendCommandAt(const HexText& frame, int retryCount) {
+    if (m_state.bootMode != 0) {
+        m_host.setStatusText(upgradeBusyText());
+        return;
+    }
     m_state.pendingCommand = frame;
-    m_state.retryCount = 0;
+    m_state.retryCount = retryCount;
     aComSendStr(frame);
 }
 

@@ -45,6 +45,8 @@ public:
 
     // LinkPort
     void sendCommand(const HexText& frame) override;
+    void sendCommandAt(const HexText& frame, int retryCount) override;
+    void sendRaw(const HexText& text) override { aComSendStr(text); }
     void registerFollowUp(int action, std::function<void()> click) override;
     void registerRawHandler(RawHandler handler) override { m_rawHandler = std::move(handler); }
     void registerMonitorParser(RawHandler parser) override { m_monitorParser = std::move(parser); }
@@ -54,10 +56,13 @@ public:
     void setResponseTimeoutMs(int ms) override { m_state.responseTimeoutMs = ms; }
     void setMonitorActive(int value) override { m_state.monitorActive = value; }
     void setBootMode(int value) override { m_state.bootMode = value; }
+    void setRestoreAfterUpgrade(int value) override { m_state.restoreAfterUpgrade = value; }
     void setDownloadActive(int value) override { m_state.downloadActive = value; }
     void stopResponseTimer() override { m_timer1.stop(); }
     void setSerialLine(quint32 baudRate, quint32 readIntervalMs) override;
     void closePort() override { aComClose(); }
+    void openPort() override { aComOpen(); }
+    void setReadIntervalTimeout(quint32 ms) override { m_serial.setReadIntervalTimeout(ms); }
     void addFailureHandler(QObject* context, std::function<void()> handler) override;
 
     void aComSendStr(const HexText& text);

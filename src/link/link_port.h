@@ -14,6 +14,12 @@
 
 #include <functional>
 
+// Shown instead of sending a command while the boot loader has the line: a frame sent into the
+// middle of its byte stream would be taken for firmware.
+inline QString upgradeBusyText() {
+    return QStringLiteral("正在升级固件，请勿进行其他操作；如需中止升级，请重新连接设备");
+}
+
 // Where a received burst came from.
 enum class LinkSource { Serial, TcpServer, TcpClient };
 
@@ -26,6 +32,13 @@ public:
 
     // A builder's last step: store the command for resends and send it.
     virtual void sendCommand(const HexText& frame) = 0;
+    // The same with the resend count starting at retryCount: at or above the resend limit the
+    // command goes out once and is never resent.
+    virtual void sendCommandAt(const HexText& frame, int retryCount) = 0;
+    // Sends the text as it is, without storing it for resends: the boot loader's restart request
+    // and the firmware transfer's raw sequences. Unlike the two above it is not held back
+    // while the boot loader has the line.
+    virtual void sendRaw(const HexText& text) = 0;
     // Waits ms milliseconds while events run: handlers must expect to be re-entered inside it.
     virtual void Delay(int ms) = 0;
     virtual const LinkState& state() const = 0;
@@ -55,6 +68,7 @@ public:
     virtual void setResponseTimeoutMs(int ms) = 0;
     virtual void setMonitorActive(int value) = 0;
     virtual void setBootMode(int value) = 0;
+    virtual void setRestoreAfterUpgrade(int value) = 0;
 
     // A history download owns these while it runs: the flag that holds resends and follow-ups,
     // the response timer (a packet stops it only once it proves to be the one asked for), the
@@ -63,6 +77,10 @@ public:
     virtual void stopResponseTimer() = 0;
     virtual void setSerialLine(quint32 baudRate, quint32 readIntervalMs) = 0;
     virtual void closePort() = 0;
+    // The serial monitor listens without sending: it opens the port itself and shortens the read
+    // interval so that every burst on the line arrives on its own.
+    virtual void openPort() = 0;
+    virtual void setReadIntervalTimeout(quint32 ms) = 0;
     // Called after the last resend of a command went unanswered; the subscription ends with
     // `context`.
     virtual void addFailureHandler(QObject* context, std::function<void()> handler) = 0;

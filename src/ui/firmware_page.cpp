@@ -1,9 +1,28 @@
 #include "ui/firmware_page.h"
 
+#include "codec/command_frame.h"
+#include "firmware/boot_answer.h"
+#include "firmware/firmware_text.h"
+#include "firmware/transfer_driver.h"
+#include "link/link_port.h"
+#include "ui/message_box.h"
 #include "ui/widget_factory.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QProgressBar>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString UnconfirmedText = QStringLiteral("升级未确认：设备没有按时回答升级成功，未写回原来的信息。"
+                                               "请重新连接设备核对固件版本，必要时重新升级");
+
+} // namespace
 
 FirmwarePage::FirmwarePage(const PageContext& context, QWidget* parent)
     : Page(context, "TabSheet11", parent) {
@@ -27,13 +46,160 @@ FirmwarePage::FirmwarePage(const PageContext& context, QWidget* parent)
     auto* h = new QHBoxLayout(this);
     h->addWidget(GroupBox26, 2);
     h->addStretch(1);
+    connect(Button70, &QPushButton::clicked, this, &FirmwarePage::Button70Click);
+    connect(Button69, &QPushButton::clicked, this, &FirmwarePage::Button69Click);
+}
+
+void FirmwarePage::bindWindow(QFileDialog* openDialog1, std::function<void()> pressButton12) {
+    m_openDialog1 = openDialog1;
+    m_pressButton12 = std::move(pressButton12);
 }
 
 void FirmwarePage::aLabelInit() {
     Label50->setText(QStringLiteral("注意：设备固件版本需带【S】           "));
     Label77->setText(QStringLiteral("升级步骤：\n"
-                                    "1. 连接设备，在信息栏核对固件版本（须带 .S）；\n"
-                                    "2. 点“选择固件”，选择与设备系列相符的固件文件；\n"
-                                    "3. 点“开始”，升级期间不要断开设备或关闭程序；\n"
-                                    "4. 升级完成后程序自动写回原有参数，请重新连接核对。"));
+                                    "1. 勾选“固定串口”，选择串口，连接设备；\n"
+                                    "2. 打开本页；\n"
+                                    "3. 点“选择固件”选择固件文件，再点“开始”；\n"
+                                    "4. 等待程序自动设置回原来的信息。\n"
+                                    "升级失败且设备屏幕不亮时，请重新升级；"
+                                    "点“开始”后没有反应时，请手动复位设备。"));
+}
+
+void FirmwarePage::registerResponses() {
+    context().link->registerRawHandler([this](QByteArrayView burst) { aBootAnswer(burst); });
+}
+
+QString FirmwarePage::chooseWithDialog() {
+    if (!m_openDialog1 || m_openDialog1->exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = m_openDialog1->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void FirmwarePage::Button70Click() {
+    if (m_openDialog1)
+        m_openDialog1->setNameFilter(QStringLiteral("文本文件(*.txt)"));
+    const QString path = chooseFile ? chooseFile() : chooseWithDialog();
+    if (!path.isEmpty())
+        Edit41->setText(path);
+}
+
+void FirmwarePage::Button69Click() {
+    // A restart request in the middle of the transfer would be written into the flash.
+    if (m_transferRunning) {
+        context().setStatusText(upgradeBusyText());
+        return;
+    }
+    LinkPort& link = *context().link;
+    link.stopResponseTimer();
+    context().setStatusText(BootText::Waiting);
+    link.setBootMode(1);
+    link.sendRaw(buildCommandFrame(context().address(), Cmd::StartUpgradePiece));
+}
+
+void FirmwarePage::aBootAnswer(QByteArrayView burst) {
+    LinkPort& link = *context().link;
+    const BootAnswer answer = decodeBootAnswer(burst);
+    switch (answer.kind) {
+    case BootAnswer::Kind::Announced:
+        m_bootVersionText = ::bootVersionText(answer.version);
+        context().setStatusText(m_bootVersionText + BootText::Announced);
+        link.setBootMode(2);
+        // Started over while the transfer pauses: that transfer stops before its next send
+        // rather than a second one running inside it with both byte streams interleaved.
+        if (m_transferRunning) {
+            m_announcedAgain = true;
+            return;
+        }
+        aBootOpenFormTxt();
+        link.setBootMode(0);
+        return;
+    case BootAnswer::Kind::Erased:
+        context().setStatusText(m_bootVersionText + BootText::Erased);
+        link.setBootMode(3);
+        return;
+    case BootAnswer::Kind::AddressTaken:
+        context().setStatusText(m_bootVersionText + BootText::AddressTaken);
+        link.setBootMode(4);
+        return;
+    case BootAnswer::Kind::BlockWritten:
+        context().setStatusText(m_bootVersionText + BootText::BlockWritten);
+        link.setBootMode(5);
+        return;
+    case BootAnswer::Kind::Completed:
+        context().setStatusText(m_bootVersionText + BootText::Completed);
+        link.setBootMode(0);
+        link.setRestoreAfterUpgrade(1);
+        m_completed = true;
+        // The instrument starts its new firmware meanwhile; nothing that arrives in this time
+        // is handled before the write-back begins.
+        std::this_thread::sleep_for(std::chrono::milliseconds(restoreWaitMs));
+        if (m_pressButton12)
+            m_pressButton12();
+        return;
+    case BootAnswer::Kind::Other:
+        return;
+    }
+}
+
+void FirmwarePage::setProgress(int position, int maximum) {
+    for (QProgressBar* bar : {context().exchangeProgress, context().workProgress}) {
+        if (!bar)
+            continue;
+        if (maximum >= 0)
+            bar->setRange(0, maximum);
+        bar->setValue(position);
+    }
+}
+
+void FirmwarePage::aBootOpenFormTxt() {
+    // The file is read once, whole: what is checked is what is sent.
+    QFile file(Edit41->text().trimmed());
+    QByteArray content;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable && file.size() > MaxFirmwareFileBytes) {
+        context().setStatusText(
+            QStringLiteral("固件文件过大，不是本设备的固件，未发送任何数据，请重新选择固件！"));
+        return;
+    }
+    if (readable) {
+        content = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    }
+    if (!readable) {
+        showMessage(window(), QStringLiteral("无法读取固件文件“") + file.fileName() + QStringLiteral("”：") +
+                                  file.errorString());
+        return;
+    }
+    const QList<QByteArray> lines = firmwareLines(content);
+    setProgress(0, int(lines.size()));
+
+    const ChipCheck chip = checkChip(quint8(context().status ? context().status->featureFlags : 0),
+                                     lines.isEmpty() ? QByteArray() : lines.first());
+    if (!chip.message.isEmpty())
+        context().setStatusText(chip.message);
+    if (!chip.accepted)
+        return;
+    // Erasing and then stopping at a bad line would leave the instrument without firmware.
+    if (const auto error = checkFirmwareLines(lines)) {
+        context().setStatusText(error->text);
+        return;
+    }
+
+    LinkPort& link = *context().link;
+    TransferHooks hooks;
+    hooks.status = [this](const QString& text) { context().setStatusText(text); };
+    hooks.progress = [this](int position) { setProgress(position); };
+    hooks.interrupted = [this, &link] { return m_announcedAgain || link.state().bootMode == 0; };
+    m_transferRunning = true;
+    m_completed = false;
+    m_announcedAgain = false;
+    const TransferEnd end = runTransferPlan(transferPlan(lines, pauses), link, hooks);
+    m_transferRunning = false;
+    if (end == TransferEnd::Interrupted && m_announcedAgain)
+        context().setStatusText(QString::number(link.state().bootMode));
+    // "升级结束..." alone would read as success although the boot loader never said so.
+    if (end == TransferEnd::Completed && !m_completed)
+        context().setStatusText(m_bootVersionText + UnconfirmedText);
 }

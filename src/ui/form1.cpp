@@ -13,6 +13,7 @@
 #include "ui/firmware_page.h"
 #include "ui/gprs_page.h"
 #include "ui/history_download.h"
+#include "ui/history_export_actions.h"
 #include "ui/history_pages.h"
 #include "ui/info_page.h"
 #include "ui/login_forms.h"
@@ -71,6 +72,7 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     smsPage = new SmsPage(m_context);
     gprsPage = new GprsPage(m_context);
     transmitterPage = new TransmitterPage(m_context);
+    transmitterPage->bindDownload(*historyDownload, *m_history, Button16, historyTablePage);
     receiverPage = new ReceiverPage(m_context);
     firmwarePage = new FirmwarePage(m_context);
     PageControl1->addTab(infoPage, QStringLiteral("信息栏"));
@@ -89,8 +91,10 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
         named(new QFileDialog(this, QString(), QString(), QStringLiteral("固件文件 (*.txt);;所有文件 (*)")),
               "OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    firmwarePage->bindWindow(OpenDialog1, [this] { settingsPage->Button12Click(); });
     SaveDialog1 = named(new QFileDialog(this), "SaveDialog1");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    new HistoryExportActions(m_context, csv1, pdf1, SaveDialog1, this);
     buildLink();
     recordingBar->registerResponses();
     historyDownload->registerResponses();

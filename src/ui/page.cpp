@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include "commands/command_answers.h"
 #include "commands/entry_refused.h"
 #include "link/link_port.h"
 #include "ui/message_box.h"
@@ -18,6 +19,11 @@ int PageContext::address() const {
 }
 
 bool PageContext::send(const QString& waitingText, const std::function<HexText()>& build) const {
+    // The boot loader has the line: no frame may go into the middle of its byte stream.
+    if (link && link->state().bootMode != 0) {
+        setStatusText(upgradeBusyText());
+        return false;
+    }
     QWidget* parent = statusLine ? statusLine->window() : nullptr;
     HexText frame;
     try {
@@ -45,6 +51,13 @@ void PageContext::answered() const {
 void PageContext::answered(const QString& text) const {
     answered();
     setStatusText(text);
+}
+
+void PageContext::registerAnswerText(quint8 code, const QString& text) const {
+    link->registerHandler<Acknowledgement>(code, decodeAcknowledgement, [this, text](const Acknowledgement&) {
+        answered(text);
+        return HandlerStep{};
+    });
 }
 
 bool PageContext::gprsModel() const {

@@ -44,6 +44,8 @@ struct PageContext {
     void answered() const;
     // The same and the status text.
     void answered(const QString& text) const;
+    // Registers the answer to code whose only effect is this status text.
+    void registerAnswerText(quint8 code, const QString& text) const;
     // The model of the connected instrument begins with "G" (a GPRS logger).
     bool gprsModel() const;
 };

@@ -127,15 +127,8 @@ void selectMinutes(QComboBox* box, const ValueTable& table, int minutes) {
 void ReceiverPage::registerResponses() {
     LinkPort& link = *context().link;
     const PageContext* c = &context();
-    link.registerHandler<Acknowledgement>(Cmd::SetReceiverFrequency, decodeAcknowledgement,
-                                          [c](const Acknowledgement&) {
-                                              c->answered(QStringLiteral("频率设置完成"));
-                                              return HandlerStep{};
-                                          });
-    link.registerHandler<Acknowledgement>(Cmd::PairCards, decodeAcknowledgement, [c](const Acknowledgement&) {
-        c->answered(QStringLiteral("配对中......"));
-        return HandlerStep{};
-    });
+    c->registerAnswerText(Cmd::SetReceiverFrequency, QStringLiteral("频率设置完成"));
+    c->registerAnswerText(Cmd::PairCards, QStringLiteral("配对中......"));
     // The write is read back at once. On the serial line the link closes the port right after
     // this answer, so the read is answered only after its resend has opened the port again.
     link.registerHandler<Acknowledgement>(Cmd::SetReceiverParams, decodeAcknowledgement,

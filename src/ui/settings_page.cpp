@@ -358,13 +358,6 @@ void SettingsPage::Button67Click() {
 void SettingsPage::registerResponses() {
     LinkPort& link = *context().link;
     const PageContext* c = &context();
-    // Answers whose only effect is a text, by their result byte where they carry one.
-    const auto plain = [&link, c](quint8 code, QString text) {
-        link.registerHandler<Acknowledgement>(code, decodeAcknowledgement, [c, text](const Acknowledgement&) {
-            c->answered(text);
-            return HandlerStep{};
-        });
-    };
     const auto byResult = [&link, c](quint8 code, QString success, QString failure) {
         link.registerHandler<CommandResult>(code, decodeCommandResult,
                                             [c, success, failure](const CommandResult& r) {
@@ -407,7 +400,7 @@ void SettingsPage::registerResponses() {
                                QStringLiteral("的报警，设置成功..."));
             return HandlerStep{};
         });
-    plain(Cmd::SetStartDelay, QStringLiteral("成功设置手动启动延时时间"));
+    c->registerAnswerText(Cmd::SetStartDelay, QStringLiteral("成功设置手动启动延时时间"));
     link.registerHandler<StartDelay>(Cmd::ReadStartDelay, decodeStartDelay, [this](const StartDelay& d) {
         Edit35->setText(QString::number(d.seconds));
         context().answered(QStringLiteral("成功读取手动启动延时时间"));
@@ -417,9 +410,9 @@ void SettingsPage::registerResponses() {
     byResult(Cmd::RestoreOnce, QStringLiteral("恢复一次性成功..."), QStringLiteral("恢复一次性失败..."));
     byResult(Cmd::CurveAdjustMode, QStringLiteral("进入...曲线调整模式成功..."),
              QStringLiteral("退出...曲线调整模式成功..."));
-    plain(Cmd::WorkModeSwitched, QStringLiteral("工作模式，切换成功..."));
-    plain(Cmd::CurveDotsSet, QStringLiteral("实时曲线虚线点位，设置成功"));
-    plain(Cmd::NumberSet, QStringLiteral("编号设置成功"));
+    c->registerAnswerText(Cmd::WorkModeSwitched, QStringLiteral("工作模式，切换成功..."));
+    c->registerAnswerText(Cmd::CurveDotsSet, QStringLiteral("实时曲线虚线点位，设置成功"));
+    c->registerAnswerText(Cmd::NumberSet, QStringLiteral("编号设置成功"));
 
     link.registerFollowUp(FollowWriteModelSerial, [this] { Button6Click(); });
 }

@@ -2,6 +2,7 @@
 
 #include "codec/command_frame.h"
 #include "commands/entry_refused.h"
+#include "commands/monitor_frames.h"
 #include "commands/phone_commands.h"
 #include "commands/sms_commands.h"
 #include "commands/sound_light_test.h"
@@ -11,6 +12,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 SmsPage::SmsPage(const PageContext& context, QWidget* parent) : Page(context, "TabSheet4", parent) {
@@ -130,6 +132,13 @@ SmsPage::SmsPage(const PageContext& context, QWidget* parent) : Page(context, "T
     connect(Button54, &QPushButton::clicked, this, &SmsPage::Button54Click);
     connect(Button55, &QPushButton::clicked, this, &SmsPage::Button55Click);
     connect(Button56, &QPushButton::clicked, this, &SmsPage::Button56Click);
+    connect(Button22, &QPushButton::clicked, this, &SmsPage::Button22Click);
+    connect(Button23, &QPushButton::clicked, this, &SmsPage::Button23Click);
+    connect(Button24, &QPushButton::clicked, this, &SmsPage::Button24Click);
+    connect(Button71, &QPushButton::clicked, this, &SmsPage::Button71Click);
+
+    for (QPlainTextEdit* m : {Memo2, Memo7})
+        keepLastLines(m, MonitorLines);
 }
 
 void SmsPage::aMemoInit() {
@@ -268,15 +277,66 @@ void SmsPage::Button56Click() {
     writeToSerialPort(testSmsBytes(Edit20->text(), Memo7->toPlainText()));
 }
 
+void SmsPage::Button22Click() {
+    if (!CheckBox7->isChecked()) {
+        switchInstrumentMonitor(true, QStringLiteral("打开监测..."));
+        return;
+    }
+    LinkPort& link = *context().link;
+    link.openPort();
+    context().setStatusText(QStringLiteral("打开监测..."));
+    Memo7->setPlainText(QStringLiteral("解析结果："));
+    link.stopResponseTimer();
+    // Broadcasts follow each other closely; a short read interval keeps each in its own burst.
+    link.setReadIntervalTimeout(2);
+}
+
+void SmsPage::Button23Click() {
+    if (!CheckBox7->isChecked()) {
+        switchInstrumentMonitor(false, QStringLiteral("关闭监测..."));
+        return;
+    }
+    // The read interval stays short until the next command sets the line up again.
+    context().link->closePort();
+    context().setStatusText(QStringLiteral("关闭监测..."));
+}
+
+void SmsPage::Button24Click() {
+    Memo2->clear();
+}
+
+void SmsPage::Button71Click() {
+    Memo7->clear();
+}
+
+void SmsPage::switchInstrumentMonitor(bool open, const QString& waitingText) {
+    // Nothing in the answer is read, and an instrument without a monitor output does not answer
+    // at all: the command goes out once, and the response timer must neither resend it nor
+    // report the instrument lost.
+    constexpr int NoResend = 10;
+    LinkPort& link = *context().link;
+    const HexText frame = buildMonitorCommand(context().address(), open);
+    context().setStatusText(waitingText);
+    link.setMonitorActive(open ? 1 : 0);
+    if (context().exchangeProgress)
+        context().exchangeProgress->setValue(0);
+    link.sendCommandAt(frame, NoResend);
+    link.stopResponseTimer();
+}
+
+void SmsPage::aComRecFx(QByteArrayView burst) {
+    static const DeviceStatus noInstrument;
+    const QString line = monitorFrameLine(burst, context().status ? *context().status : noInstrument);
+    if (line.isEmpty())
+        return;
+    Memo7->moveCursor(QTextCursor::End);
+    Memo7->insertPlainText(line);
+    Memo7->moveCursor(QTextCursor::End);
+}
+
 void SmsPage::registerResponses() {
     LinkPort& link = *context().link;
     const PageContext* c = &context();
-    const auto plain = [&link, c](quint8 code, QString text) {
-        link.registerHandler<Acknowledgement>(code, decodeAcknowledgement, [c, text](const Acknowledgement&) {
-            c->answered(text);
-            return HandlerStep{};
-        });
-    };
 
     link.registerHandler<Acknowledgement>(
         Cmd::SetPhones, decodeAcknowledgement, [this](const Acknowledgement&) {
@@ -311,7 +371,7 @@ void SmsPage::registerResponses() {
             m_edit40->setText(t.text);
         return step;
     });
-    plain(Cmd::SetSmsHost, QStringLiteral("成功设置短信主机参数"));
+    c->registerAnswerText(Cmd::SetSmsHost, QStringLiteral("成功设置短信主机参数"));
     link.registerHandler<SmsHostSettings>(Cmd::ReadSmsHost, decodeSmsHost, [this](const SmsHostSettings& h) {
         context().answered();
         Edit36->setText(QString::number(h.slaveCount));
@@ -330,9 +390,11 @@ void SmsPage::registerResponses() {
                                                 c->setStatusText(QStringLiteral("成功设置定时发送参数"));
                                             return HandlerStep{};
                                         });
-    plain(SmsAnswer::ReadDone, QStringLiteral("读取成功。"));
-    plain(SmsAnswer::ReadDoneToo, QStringLiteral("读取成功。"));
-    plain(SmsAnswer::SetDone, QStringLiteral("设置成功。"));
+    c->registerAnswerText(SmsAnswer::ReadDone, QStringLiteral("读取成功。"));
+    c->registerAnswerText(SmsAnswer::ReadDoneToo, QStringLiteral("读取成功。"));
+    c->registerAnswerText(SmsAnswer::SetDone, QStringLiteral("设置成功。"));
+
+    link.registerMonitorParser([this](QByteArrayView burst) { aComRecFx(burst); });
 
     link.registerFollowUp(FollowReadPhones, [this] { Button7Click(); });
     link.registerFollowUp(FollowReadSmsTitle, [this] { Button58Click(); });

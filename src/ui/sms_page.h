@@ -2,6 +2,8 @@
 
 #include "ui/page.h"
 
+#include <QByteArrayView>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -44,6 +46,18 @@ public:
     void Button55Click(); // alarm off
     void Button56Click(); // test SMS of Memo7 to Edit20
 
+    // The serial monitor. With CheckBox7 clear it asks the instrument to open or close its
+    // monitor output, whose text the link then shows in Memo2; with CheckBox7 ticked it only
+    // listens on the port: the link shows every burst in Memo2 as hex, and the broadcast frames
+    // among them are decoded into Memo7.
+    void Button22Click(); // open
+    void Button23Click(); // close
+    void Button24Click(); // empties Memo2
+    void Button71Click(); // empties Memo7
+
+    // Lines Memo2 and Memo7 keep: a monitor left open for hours must not fill memory.
+    static constexpr int MonitorLines = 2000;
+
     // The count the last phone write sent.
     int phoneCount() const { return m_phoneCount; }
 
@@ -72,6 +86,10 @@ private:
     // A command that, once its entries are accepted, also ends the monitor's hold on time-outs.
     bool sendClearingMonitor(const QString& waitingText, const std::function<HexText()>& build);
     void writeToSerialPort(const QByteArray& bytes);
+    // Text mode: the 0x91 command, sent once and never waited for.
+    void switchInstrumentMonitor(bool open, const QString& waitingText);
+    // Hex mode: one broadcast frame's line into Memo7.
+    void aComRecFx(QByteArrayView burst);
 
     int m_phoneCount = 0;
     QLineEdit* m_edit40 = nullptr; // the second SMS title box, on the transmitter page

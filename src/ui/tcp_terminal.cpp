@@ -125,12 +125,14 @@ TcpTerminal::TcpTerminal(const PageContext& context, QWidget* page, const QCheck
         g->setRowStretch(7, 1);
     }
 
-    // The receive logs grow with every read; without an undo history and with a line limit
-    // a peer that never stops talking costs a bounded amount of memory.
-    for (QPlainTextEdit* log : {Memo5, Memo6}) {
-        log->setUndoRedoEnabled(false);
-        log->setMaximumBlockCount(LogLines);
-    }
+    for (QPlainTextEdit* log : {Memo5, Memo6})
+        keepLastLines(log, LogLines);
+    // What is sent is a line or two; what is received is the page's reading matter.
+    for (QPlainTextEdit* send : {Memo3, Memo8})
+        send->setMaximumHeight(send->fontMetrics().lineSpacing() * 5 + 12);
+    // Both client switches read "hex"; which direction each sets is said on hover.
+    CheckBox1->setToolTip(QStringLiteral("发送：勾选后，发送框内容按十六进制发送"));
+    CheckBox6->setToolTip(QStringLiteral("接收：勾选后，接收的数据按十六进制显示"));
 
     connect(Button33, &QPushButton::clicked, this, &TcpTerminal::Button33Click);
     connect(Button32, &QPushButton::clicked, this, &TcpTerminal::Button32Click);
@@ -347,7 +349,8 @@ void TcpTerminal::serverRead(QByteArrayView bytes) {
 
 void TcpTerminal::clientRead(QByteArrayView bytes) {
     const QString log = CheckBox6->isChecked() ? QString::fromLatin1(aBytesToHex(bytes)) : gbkToString(bytes);
-    appendLog(Memo6, u'\n' + log);
+    // Each read on a line of its own, the first one at the top.
+    appendLog(Memo6, Memo6->document()->isEmpty() ? log : u'\n' + log);
 }
 
 void TcpTerminal::aLogDataFromGPRS(QByteArrayView packet) {
@@ -358,7 +361,8 @@ void TcpTerminal::aLogDataFromGPRS(QByteArrayView packet) {
     HistoryTableModel* table = grid->table();
     const int lastRow = appendGprsUpload(*table, *decoded, *m_context.status);
     const int currentColumn = qBound(0, grid->currentIndex().column(), table->columnCount() - 1);
-    grid->setCurrentIndex(table->index(lastRow, currentColumn));
+    grid->fitColumnsToTexts();
+    grid->showRow(lastRow, currentColumn);
 
     if (!decoded->errorText.isEmpty())
         showMessage(m_page, ConversionError(decoded->errorText).message());

@@ -1,11 +1,32 @@
 #include "ui/transmitter_page.h"
+#include "codec/field_text.h"
 #include "codec/value_tables.h"
-
+#include "commands/channel_alarm.h"
+#include "commands/entry_refused.h"
+#include "device/channel_format.h"
+#include "link/link_port.h"
+#include "transmitter/transmitter_requests.h"
+#include "transmitter/transmitter_responses.h"
+#include "ui/message_box.h"
+#include "ui/transmitter_download.h"
 #include "ui/widget_factory.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int NullValue = -32766; // the transmitter has no reading for the channel
+const QString LineEnd = QStringLiteral("\r\n");
+
+} // namespace
 
 TransmitterPage::TransmitterPage(const PageContext& context, QWidget* parent)
     : Page(context, "TabSheet9", parent) {
@@ -80,6 +101,15 @@ TransmitterPage::TransmitterPage(const PageContext& context, QWidget* parent)
         v->addStretch(1);
     }
 
+    connect(Button46, &QPushButton::clicked, this, &TransmitterPage::Button46Click);
+    connect(Button47, &QPushButton::clicked, this, &TransmitterPage::Button47Click);
+    connect(Button48, &QPushButton::clicked, this, &TransmitterPage::Button48Click);
+    connect(Button49, &QPushButton::clicked, this, &TransmitterPage::Button49Click);
+    connect(Button50, &QPushButton::clicked, this, &TransmitterPage::Button50Click);
+    connect(Button51, &QPushButton::clicked, this, &TransmitterPage::Button51Click);
+    connect(Button52, &QPushButton::clicked, this, &TransmitterPage::Button52Click);
+    connect(Button53, &QPushButton::clicked, this, &TransmitterPage::Button53Click);
+
     auto* columns = new QHBoxLayout(this);
     columns->addWidget(GroupBox15, 1);
     columns->addWidget(GroupBox18, 1);
@@ -104,4 +134,203 @@ void TransmitterPage::aLabelInit() {
     Label47->setText(QStringLiteral("报警上限   "));
     Label75->setText(QStringLiteral("短信标题【<=10 字、固件版本>=9.0】         "));
     Label39->setText(QStringLiteral("实时数据区    "));
+}
+
+void TransmitterPage::bindDownload(HistoryDownload& download, HistoryStore& store, QPushButton* button16,
+                                   QWidget* historyPage) {
+    m_download = new TransmitterDownload(context(), download, store, button16, historyPage, this);
+}
+
+void TransmitterPage::registerResponses() {
+    LinkPort& link = *context().link;
+    link.registerTransmitterHandler<QByteArray>(
+        [](QByteArrayView frame) { return frame.toByteArray(); },
+        [this](const QByteArray& frame) { return aComRecBSQDeel(frame); });
+    link.registerFollowUp(FollowReadTransmitter, [this] { Button46Click(); });
+}
+
+void TransmitterPage::start(int op, const QString& waitingText, const std::function<HexText()>& build) {
+    context().link->setTransmitterOp(op);
+    context().send(waitingText, build);
+}
+
+void TransmitterPage::Button46Click() {
+    Edit14->clear();
+    Label33->setText(QStringLiteral("记录条数     "));
+    ComboBox14->setCurrentIndex(TransmitterBlankInterval);
+    start(TransmitterOp::ReadParams, QStringLiteral("正在读取变送器参数..."),
+          [this] { return transmitterReadParamsRequest(context().address()); });
+}
+
+void TransmitterPage::Button47Click() {
+    start(TransmitterOp::SetCapacity, QStringLiteral("正在设置记录容量..."), [this] {
+        const qint64 capacity = parseDecimal(QString::fromUtf8(aHexStrip(Edit14->text().toUtf8())));
+        if (capacity < 0 || capacity > qint64(0xFFFFFFFF))
+            throw EntryRefused(EntryField::TransmitterCapacity, EntryRefused::OutOfRange, 0xFFFFFFFF, 0);
+        return transmitterSetCapacityRequest(context().address(), quint32(capacity));
+    });
+}
+
+void TransmitterPage::Button48Click() {
+    start(TransmitterOp::SetInterval, QStringLiteral("正在设置记录间隔..."), [this] {
+        return transmitterSetIntervalRequest(context().address(),
+                                             transmitterIntervalSeconds(ComboBox14->currentIndex()));
+    });
+}
+
+void TransmitterPage::Button49Click() {
+    start(TransmitterOp::ClearRecords, QStringLiteral("正在清空记录容量..."),
+          [this] { return transmitterClearRecordsRequest(context().address()); });
+}
+
+void TransmitterPage::Button50Click() {
+    start(TransmitterOp::SyncTime, QStringLiteral("正在同步时间..."),
+          [this] { return transmitterSyncTimeRequest(context().address(), QDateTime::currentDateTime()); });
+}
+
+void TransmitterPage::Button51Click() {
+    Label39->clear();
+    start(TransmitterOp::LiveValues, QStringLiteral("正在读取实时数据..."),
+          [this] { return transmitterLiveValuesRequest(context().address()); });
+}
+
+void TransmitterPage::Button52Click() {
+    const int index = ComboBox16->currentIndex();
+    const QString waiting =
+        QStringLiteral("正在设置通道") + QString::number(index + 1) + QStringLiteral("的报警参数...");
+    start(TransmitterOp::SetAlarm, waiting, [this, index] {
+        if (index < 0 || index >= MaxChannels)
+            throw EntryRefused(EntryField::AlarmChannel, EntryRefused::NoItem);
+        const int decimalsCode = context().status->channels[size_t(index)].decimalsCode;
+        // Each box shows its text as it is sent, decimals completed, before it is read.
+        TransmitterAlarm alarm;
+        alarm.channel = index + 1;
+        Edit16->setText(completeAlarmLimit(Edit16->text(), decimalsCode));
+        alarm.low = alarmLimitSteps(Edit16->text(), decimalsCode, EntryField::AlarmLow);
+        Edit19->setText(completeAlarmLimit(Edit19->text(), decimalsCode));
+        alarm.high = alarmLimitSteps(Edit19->text(), decimalsCode, EntryField::AlarmHigh);
+        alarm.on = RadioButton5->isChecked();
+        return transmitterSetAlarmRequest(context().address(), alarm);
+    });
+}
+
+void TransmitterPage::Button53Click() {
+    const int index = ComboBox16->currentIndex();
+    // Neither switch stays selected, so a switch that no answer sets shows as unknown.
+    for (QRadioButton* r : {RadioButton5, RadioButton6}) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+    Edit16->clear();
+    Edit19->clear();
+    start(TransmitterOp::ReadAlarm, QStringLiteral("正在读取通道报警参数..."),
+          [this, index] { return transmitterReadAlarmRequest(context().address(), index + 1); });
+}
+
+HandlerStep TransmitterPage::aComRecBSQDeel(QByteArrayView frame) {
+    const int op = context().link->state().transmitterOp;
+    if (op < TransmitterOp::LiveValues || op > TransmitterOp::ReadAlarm)
+        return {};
+    if (const std::optional<int> code = modbusExceptionCode(frame)) {
+        exceptionAnswered(op, *code);
+        return {};
+    }
+    switch (op) {
+    case TransmitterOp::LiveValues:
+        showLiveValues(frame);
+        return {};
+    case TransmitterOp::SyncTime:
+        context().answered(QStringLiteral("同步时间成功") + QStringLiteral("，连接耗时：") +
+                           QString::number(context().link->state().roundTripMs) + QStringLiteral("ms"));
+        return {};
+    case TransmitterOp::SetAlarm:
+        context().answered(QStringLiteral("通道报警参数设置成功"));
+        return {};
+    case TransmitterOp::SetInterval:
+        context().answered(QStringLiteral("记录间隔设置成功"));
+        return followUp(FollowReadTransmitter);
+    case TransmitterOp::DownloadInfo:
+        return m_download ? m_download->downloadInfo(frame) : HandlerStep{};
+    case TransmitterOp::DownloadPacket:
+        return m_download ? m_download->packet(frame) : HandlerStep{};
+    case TransmitterOp::SetCapacity:
+        context().answered(QStringLiteral("记录容量设置成功"));
+        return followUp(FollowReadTransmitter);
+    case TransmitterOp::ClearRecords:
+        context().answered(QStringLiteral("记录条数清空成功"));
+        Label33->setText(QStringLiteral("记录条数   0    "));
+        return {};
+    case TransmitterOp::ReadParams:
+        showParams(frame);
+        return {};
+    case TransmitterOp::ReadAlarm:
+        showAlarm(frame);
+        return {};
+    }
+    return {};
+}
+
+void TransmitterPage::exceptionAnswered(int op, int code) {
+    // The transmitter has refused the request: nothing was changed or read, and asking again
+    // would be refused again.
+    const QString code2 = QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    if ((op == TransmitterOp::DownloadInfo || op == TransmitterOp::DownloadPacket) && m_download)
+        m_download->abandon();
+    else
+        context().answered();
+    context().setStatusText(QStringLiteral("变送器拒绝了该请求（异常码") + code2 +
+                            QStringLiteral("），操作未完成。"));
+}
+
+void TransmitterPage::showLiveValues(QByteArrayView frame) {
+    const LiveValues v = decodeLiveValues(frame);
+    const DeviceStatus& status = *context().status;
+    QString text = QStringLiteral("地     址: ") + QString::number(v.address) + LineEnd;
+    text += QStringLiteral("S         N: ") + v.serialNumber + LineEnd;
+    const std::optional<QString> clock = v.clockText();
+    if (!clock) {
+        // What is known stays on show; the clock that is no date is named in the box.
+        Label39->setText(text);
+        showMessage(window(), QStringLiteral("“") + v.rawClockText() + QStringLiteral("”不是有效的日期时间"));
+        return;
+    }
+    text += QStringLiteral("时     间: ") + *clock + QStringLiteral("     ") + LineEnd;
+    text += QStringLiteral("通道数: ") + QString::number(v.announcedChannels) + LineEnd;
+    for (int k = 0; k < v.channels.size(); ++k) {
+        const LiveChannel& c = v.channels[k];
+        // Every channel is shown at the resolution of the instrument's first channel.
+        const QString value =
+            c.value == NullValue ? QStringLiteral("null") : aChannelValueToStr(c.value, 0, status);
+        text += QStringLiteral("通道") + QString::number(k + 1) + QStringLiteral("   : ") +
+                aKindName(c.kind) + QStringLiteral("  ") + value + QStringLiteral("  ") + aUnitText(c.unit) +
+                QStringLiteral("   ") + LineEnd;
+    }
+    Label39->setText(text);
+    context().answered(QStringLiteral("实时数据读取成功"));
+}
+
+void TransmitterPage::showParams(QByteArrayView frame) {
+    const TransmitterParams p = decodeTransmitterParams(frame);
+    context().answered(QStringLiteral("记录参数读取成功"));
+    Label33->setText(QStringLiteral("记录条数 ") + QString::number(p.recordsTaken) + QStringLiteral("    "));
+    Edit14->setText(QString::number(p.capacity));
+    const int item = transmitterIntervalItem(p.interval);
+    if (item >= 0)
+        ComboBox14->setCurrentIndex(item);
+}
+
+void TransmitterPage::showAlarm(QByteArrayView frame) {
+    const TransmitterAlarmReading a = decodeTransmitterAlarm(frame);
+    if (!a.channelValid()) {
+        context().answered(QStringLiteral("变送器返回的通道号") + QString::number(a.channel) +
+                           QStringLiteral("不在1到8之间，报警参数未显示。"));
+        return;
+    }
+    context().answered(QStringLiteral("通道报警参数读取成功"));
+    const DeviceStatus& status = *context().status;
+    const int j = a.channel - 1;
+    Edit16->setText(aChannelValueToStr(a.low, j, status));
+    Edit19->setText(aChannelValueToStr(a.high, j, status));
+    (a.on ? RadioButton5 : RadioButton6)->setChecked(true);
 }

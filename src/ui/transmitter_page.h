@@ -1,7 +1,13 @@
 #pragma once
 
+#include "link/dispatcher.h"
 #include "ui/page.h"
 
+#include <QByteArrayView>
+
+class HistoryDownload;
+class TransmitterDownload;
+struct HistoryStore;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -9,7 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// TabSheet9 "变送器": transmitter recording, alarm, SMS title and live values.
+// TabSheet9 "变送器": transmitter recording, alarm, SMS title and live values. Transmitters
+// speak Modbus RTU: every answer that is not a 0xBB … 0xDD frame comes to aComRecBSQDeel, which
+// reads it as the answer to the operation the link names (transmitterOp).
 class TransmitterPage : public Page {
     Q_OBJECT
 public:
@@ -17,6 +25,22 @@ public:
 
     void aComboboxInit() override;
     void aLabelInit() override;
+    void registerResponses() override;
+
+    // Gives the download button its transmitter dialogue: the first request, and the packets
+    // into the window's store, shown on historyPage when the last one is in.
+    void bindDownload(HistoryDownload& download, HistoryStore& store, QPushButton* button16,
+                      QWidget* historyPage);
+
+    void Button46Click(); // read the record parameters
+    void Button47Click(); // set the capacity
+    void Button48Click(); // set the interval
+    void Button49Click(); // clear the records
+    void Button50Click(); // set the clock from the PC's
+    void Button51Click(); // read the live values
+    void Button52Click(); // set a channel's alarm
+    void Button53Click(); // read a channel's alarm
+    HandlerStep aComRecBSQDeel(QByteArrayView frame);
 
     QGroupBox* GroupBox15;
     QPushButton *Button46, *Button50, *Button49, *Button48, *Button47;
@@ -34,4 +58,15 @@ public:
     QGroupBox* GroupBox20;
     QPushButton* Button51;
     QLabel* Label39;
+
+private:
+    // The operation is named before the request is built: an entry that does not convert sends
+    // nothing, and the operation stays named.
+    void start(int op, const QString& waitingText, const std::function<HexText()>& build);
+    void showLiveValues(QByteArrayView frame);
+    void showParams(QByteArrayView frame);
+    void showAlarm(QByteArrayView frame);
+    void exceptionAnswered(int op, int code);
+
+    TransmitterDownload* m_download = nullptr;
 };

@@ -48,6 +48,11 @@ void giveVerticalScrollBar(QPlainTextEdit* memo) {
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
+void keepLastLines(QPlainTextEdit* memo, int maxLines) {
+    memo->setUndoRedoEnabled(false);
+    memo->setMaximumBlockCount(maxLines);
+}
+
 void limitGbkBytes(QLineEdit* edit, int maxBytes) {
     edit->setMaxLength(maxBytes); // a GBK byte count is never below the character count
     edit->setValidator(new GbkLengthValidator(maxBytes, edit));

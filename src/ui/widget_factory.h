@@ -53,6 +53,10 @@ void keepLastValidSelection(QComboBox* box);
 void setTextColor(QWidget* w, const QColor& color);
 // A scroll bar that is always there, as the memos show it.
 void giveVerticalScrollBar(QPlainTextEdit* memo);
+// For memos that only ever grow (receive logs, the serial monitor): at most maxLines lines are
+// kept, older ones scroll out, and no undo history holds on to them, so a peer that never stops
+// talking costs a bounded amount of memory.
+void keepLastLines(QPlainTextEdit* memo, int maxLines);
 // Limits the text to maxBytes GBK bytes (the width of the field it is sent in).
 void limitGbkBytes(QLineEdit* edit, int maxBytes);
 // "宋体" 10 points, the status and monitor font.

@@ -5,6 +5,7 @@
 #include "commands/channel_alarm.h"
 #include "commands/gprs_settings.h"
 #include "commands/identity_commands.h"
+#include "commands/monitor_frames.h"
 #include "commands/phone_commands.h"
 #include "commands/receiver_commands.h"
 #include "commands/recording_commands.h"
@@ -75,6 +76,8 @@ void TestCommandEnvelopes::envelope_data() {
         row("set receiver") << buildReceiverParams(address, {QStringLiteral("10"), 3, 2}) << address << 0x32
                             << 23;
         row("read receiver") << buildReadReceiverParams(address) << address << 0x33 << 0;
+        row("open monitor") << buildMonitorCommand(address, true) << address << 0x91 << 1;
+        row("close monitor") << buildMonitorCommand(address, false) << address << 0x91 << 1;
     }
 }
 

@@ -71,6 +71,7 @@ private slots:
     void transmitterFrames();
     void connectMeasuresRoundTrip();
     void openFailureReported();
+    void commandsWaitWhileTheBootLoaderHasTheLine();
 };
 
 void TestCommandLink::splitAnswers_data() {
@@ -379,6 +380,27 @@ void TestCommandLink::openFailureReported() {
     r.link.Timer1Timer();
     r.link.Timer1Timer();
     QCOMPARE(r.host.status, Timeout);
+}
+
+void TestCommandLink::commandsWaitWhileTheBootLoaderHasTheLine() {
+    // During an upgrade a command frame would land in the boot loader's byte stream; the
+    // boot loader's own sequences still go out, and none of them is kept for a resend.
+    Rig r;
+    r.connectOnce();
+    const HexText before = r.link.state().pendingCommand;
+    r.link.setBootMode(4);
+    r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
+    r.link.sendCommandAt(buildCommandFrame(1, Cmd::MonitorOpenPiece), 10);
+    QCOMPARE(r.serial.writes(), 0);
+    QCOMPARE(r.host.status, upgradeBusyText());
+    r.link.sendRaw("404040 8000");
+    QCOMPARE(r.serial.log.last(), QStringLiteral("write 40 40 40 80 00"));
+    QCOMPARE(r.link.state().pendingCommand, before);
+    QVERIFY(!r.link.Timer1().isActive());
+
+    r.link.setBootMode(0);
+    r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
+    QCOMPARE(r.serial.writes(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLink)

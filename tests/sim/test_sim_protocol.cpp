@@ -114,7 +114,7 @@ void TestSimProtocol::profiles_data() {
     QTest::newRow("gprs") << "gprs" << true << 1 << 0 << false << 90;
     QTest::newRow("stamped") << "stamped" << false << 1 << 1 << false << 0;
     QTest::newRow("receiver") << "receiver" << false << 0 << 0 << true << 0;
-    QTest::newRow("transmitter") << "transmitter" << false << 0 << 0 << false << 0;
+    QTest::newRow("transmitter") << "transmitter" << false << 1 << 0 << false << 0;
 }
 
 void TestSimProtocol::profiles() {
@@ -241,6 +241,15 @@ void TestSimProtocol::modbusFaultsKeepOrBreakTheCrc() {
     const ShapedAnswer other = shapeAnswer(answer, true, {foreign});
     QCOMPARE(quint8(other.pieces[0][0]), quint8(7));
     QVERIFY(crcOk(other.pieces[0]));
+
+    // An exception answer: same address, the function with bit 7 set, the code, a good CRC.
+    const ShapedAnswer refused =
+        shapeAnswer(answer, true, {*SimFault::fromText(QStringLiteral("exception:2"))});
+    QCOMPARE(refused.pieces, QList<QByteArray>{appendModbusCrc(hex("01 83 02"))});
+    // A command frame passes unchanged.
+    const QByteArray frame = buildResponseFrame(1, 0x06, hex("01"));
+    QCOMPARE(shapeAnswer(frame, false, {SimFault::next(SimFault::Kind::Exception)}).pieces,
+             QList<QByteArray>{frame});
 }
 
 void TestSimProtocol::faultText_data() {

@@ -45,6 +45,7 @@ struct WindowBench {
         return QTest::qWaitFor(
             [this] { return w->link->state().portOpen == 0 && !w->link->Timer1().isActive(); }, WaitMs);
     }
+    bool ready() { return connected() && idle(); }
     QList<int> codes() const {
         QList<int> out;
         for (int i = 1; i <= sim.requestCount(); ++i)
@@ -52,4 +53,9 @@ struct WindowBench {
         return out;
     }
     QString status() const { return w->Memo1->toPlainText(); }
+    // The payload of the last request: between the length field and the sum.
+    QByteArray lastPayload() const {
+        const QByteArray f = sim.request(sim.requestCount()).bytes;
+        return f.mid(5, f.size() - 7);
+    }
 };

@@ -2,11 +2,8 @@
 // against the simulated instrument (and the sound-and-light unit on its line) over a
 // pseudo-terminal.
 
+#include "../support/window_bench.h"
 #include "codec/field_readers.h"
-#include "link/command_link.h"
-#include "sim/simulator.h"
-#include "ui/form1.h"
-#include "ui/message_box.h"
 #include "ui/settings_page.h"
 #include "ui/sms_page.h"
 #include "ui/transmitter_page.h"
@@ -22,53 +19,13 @@
 
 namespace {
 
-constexpr int WaitMs = 15000;
-
 QByteArray hex(const char* digits) {
     return QByteArray::fromHex(digits);
 }
 
-// A window whose start-up connect has found the simulated instrument.
-struct Bench {
-    Simulator sim;
-    std::unique_ptr<TForm1> w;
-    QStringList statusTexts; // every text the status line showed, in order
-    QStringList messages;
-    MessageHandler previous;
-
-    explicit Bench(const QString& profile) : Bench(SimProfile::byName(profile)) {}
-    explicit Bench(SimProfile profile) : sim(std::move(profile)) {
-        previous = setMessageHandler([this](QWidget*, const QString& text) { messages << text; });
-        sim.startPty();
-        const QString port = sim.ptyName();
-        TForm1::Hooks hooks;
-        hooks.portLister = [port] { return QStringList{port}; };
-        w = std::make_unique<TForm1>(hooks);
-        QObject::connect(w->Memo1, &QPlainTextEdit::textChanged,
-                         [this] { statusTexts << w->Memo1->toPlainText(); });
-    }
-    ~Bench() { setMessageHandler(previous); }
-
-    bool connected() {
-        return QTest::qWaitFor([this] { return w->link->state().connected == 1; }, WaitMs);
-    }
-    // The link has closed the port after the last exchange: nothing more is on its way.
-    bool idle() {
-        return QTest::qWaitFor(
-            [this] { return w->link->state().portOpen == 0 && !w->link->Timer1().isActive(); }, WaitMs);
-    }
-    bool ready() { return connected() && idle(); }
-    QList<int> codes() const {
-        QList<int> out;
-        for (int i = 1; i <= sim.requestCount(); ++i)
-            out << quint8(sim.request(i).bytes.at(2));
-        return out;
-    }
-    QByteArray lastPayload() const {
-        const QByteArray f = sim.request(sim.requestCount()).bytes;
-        return f.mid(5, f.size() - 7);
-    }
-    QString status() const { return w->Memo1->toPlainText(); }
+// The window against the simulated instrument, with the pages these tests work on.
+struct Bench : WindowBench {
+    using WindowBench::WindowBench;
     SettingsPage& settings() const { return *w->settingsPage; }
     SmsPage& sms() const { return *w->smsPage; }
     TransmitterPage& transmitter() const { return *w->transmitterPage; }

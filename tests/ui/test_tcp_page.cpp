@@ -277,8 +277,8 @@ void TestTcpPage::clientTextModeOnlyLogs() {
     QTRY_COMPARE_WITH_TIMEOUT(sim.answersSent(), 3, WaitMs);
     QCOMPARE(sim.requestCount(), 3); // the command and two resends, each answered in vain
     QCOMPARE(w->link->state().connected, 0);
-    // Each answer shows as text, one line per read; none reaches the link.
-    QTRY_VERIFY_WITH_TIMEOUT(w->gprsPage->terminal->Memo6->toPlainText().count(u'\n') >= 3, WaitMs);
+    // Each answer shows as text, one line per read (the first at the top); none reaches the link.
+    QTRY_VERIFY_WITH_TIMEOUT(w->gprsPage->terminal->Memo6->toPlainText().count(u'\n') >= 2, WaitMs);
     QVERIFY(!w->gprsPage->terminal->Memo6->toPlainText().contains(QStringLiteral("BB ")));
 }
 
@@ -303,7 +303,7 @@ void TestTcpPage::clientSend() {
     QCOMPARE(sim.request(1).bytes, QByteArray::fromHex("AA01010200AECC"));
     QCOMPARE(w->link->state().transmitterOp, 1000);
     // The answer comes back in hex and goes through the link like any other.
-    QTRY_VERIFY_WITH_TIMEOUT(page.Memo6->toPlainText().startsWith(QStringLiteral("\nBB 01 01 ")), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page.Memo6->toPlainText().startsWith(QStringLiteral("BB 01 01 ")), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w->link->state().connected, 1, WaitMs);
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// The menu's two exports of the history table: "保存历史数据(csv文件)" and "保存历史数据(pdf文件)".
+// Each asks for a file name, writes the file and opens it with the desktop's own application.
+
+#include "ui/page.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QFileDialog;
+
+// Shows the prepared save dialog; returns the chosen file name, or an empty one when cancelled.
+using SaveFileChooser = std::function<QString(QFileDialog& dialog)>;
+// Opens a saved file with the application the desktop associates with it.
+using FileOpener = std::function<void(const QString& fileName)>;
+
+// Replace the dialog and the desktop (tests); an empty function restores the real one. Each
+// returns the previous function.
+SaveFileChooser setSaveFileChooser(SaveFileChooser chooser);
+FileOpener setFileOpener(FileOpener opener);
+
+class HistoryExportActions : public QObject {
+    Q_OBJECT
+public:
+    HistoryExportActions(const PageContext& context, QAction* csv, QAction* pdf, QFileDialog* saveDialog,
+                         QWidget* window);
+
+    void csv1Click();
+    void pdf1Click();
+
+private:
+    QString chooseFile(const QStringList& filters, const QString& suffix);
+    void failed();
+
+    const PageContext& m_context;
+    QFileDialog* m_saveDialog;
+    QWidget* m_window;
+    bool m_busy = false; // a report is being written: menu clicks during its pauses are ignored
+};
