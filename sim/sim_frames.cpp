@@ -81,9 +81,12 @@ std::optional<SimRequest> RequestParser::frameAt(qsizetype pos, qsizetype* frame
     }
 
     if (m_acceptModbus && avail >= 4) {
-        // Modbus has no delimiters: the shortest run whose last two bytes are the CRC of the
-        // bytes before them is the request.
+        // Modbus has no delimiters. The program writes a request in one piece, so bytes that end
+        // in the CRC of all before them are one request, even when a shorter run happens to end
+        // in a matching CRC too (the request for transmitter packet 26 does). Otherwise the
+        // shortest run whose last two bytes are the CRC of the bytes before them is the request.
         const qsizetype longest = std::min<qsizetype>(avail, MaxModbusLength);
+        qsizetype shortest = 0, whole = 0;
         quint16 crc = 0xFFFF;
         for (qsizetype i = 0; i + 2 < longest; ++i) {
             crc ^= quint8(rest[i]);
@@ -92,13 +95,20 @@ std::optional<SimRequest> RequestParser::frameAt(qsizetype pos, qsizetype* frame
             const qsizetype total = i + 3;
             if (total >= 4 && byteAt(rest, total - 2) == (crc & 0xFF) &&
                 byteAt(rest, total - 1) == (crc >> 8)) {
-                SimRequest r;
-                r.kind = SimRequest::Kind::Modbus;
-                r.bytes = rest.first(total).toByteArray();
-                r.checksumOk = true;
-                *frameLength = total;
-                return r;
+                if (shortest == 0)
+                    shortest = total;
+                if (total == avail)
+                    whole = total;
             }
+        }
+        const qsizetype total = whole > 0 ? whole : shortest;
+        if (total > 0) {
+            SimRequest r;
+            r.kind = SimRequest::Kind::Modbus;
+            r.bytes = rest.first(total).toByteArray();
+            r.checksumOk = true;
+            *frameLength = total;
+            return r;
         }
     }
     return std::nullopt;

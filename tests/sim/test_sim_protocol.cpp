@@ -165,6 +165,9 @@ void TestSimProtocol::parser_data() {
         << QStringList{"FF 01 03 00", "01 00 01 D5 CA"} << true << QStringList{"01 03 00 01 00 01 D5 CA"};
     QTest::newRow("modbus ignored by loggers")
         << QStringList{"01 03 00 01 00 01 D5 CA"} << false << QStringList{};
+    // Its first seven bytes end in the CRC of the five before them, too.
+    QTest::newRow("modbus with a false inner match")
+        << QStringList{"01 03 00 06 00 1A 24 00"} << true << QStringList{"01 03 00 06 00 1A 24 00"};
     QTest::newRow("frame and modbus")
         << QStringList{req + " 01 03 00 09 31 DE"} << true << QStringList{req, "01 03 00 09 31 DE"};
 }
