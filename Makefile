@@ -66,7 +66,7 @@ bench: build-release
 # Fuzzing: every harness in fuzz/, each seeded from its corpus. New inputs the fuzzer finds go to
 # build/fuzz/found/, not into the repository's corpus.
 FUZZ_SECONDS ?= 60
-FUZZERS = connect_response gprs_upload hex_text link_receive settings_answers download monitor_frames
+FUZZERS = connect_response gprs_upload hex_text link_receive settings_answers download monitor_frames modbus_answers firmware_text
 
 build-fuzz: deps
 	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON >/dev/null
