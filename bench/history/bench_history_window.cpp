@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,24 @@ void fullHistory() {
         peakRssMb(), before);
 }
 
+// A window connected over a pseudo-terminal to the simulated instrument, or none (and why).
+std::unique_ptr<TForm1> connectedWindow(Simulator& sim, const char* what) {
+    if (!sim.startPty()) {
+        std::printf("%s: no pseudo-terminal\n", what);
+        return nullptr;
+    }
+    const QString port = sim.ptyName();
+    TForm1::Hooks hooks;
+    hooks.portLister = [port] { return QStringList{port}; };
+    auto w = std::make_unique<TForm1>(hooks);
+    if (!QTest::qWaitFor([&] { return w->link->state().connected == 1 && w->link->state().portOpen == 0; },
+                         15000)) {
+        std::printf("%s: the simulated instrument did not answer the connect\n", what);
+        return nullptr;
+    }
+    return w;
+}
+
 void download() {
     SimProfile p = SimProfile::byName(QStringLiteral("logger"));
     p.channels.clear();
@@ -170,19 +189,10 @@ void download() {
     const int packets = simPacketCount(p);
 
     Simulator sim(p);
-    if (!sim.startPty()) {
-        std::printf("download: no pseudo-terminal\n");
+    const std::unique_ptr<TForm1> window = connectedWindow(sim, "download");
+    if (!window)
         return;
-    }
-    const QString port = sim.ptyName();
-    TForm1::Hooks hooks;
-    hooks.portLister = [port] { return QStringList{port}; };
-    TForm1 w(hooks);
-    if (!QTest::qWaitFor([&] { return w.link->state().connected == 1 && w.link->state().portOpen == 0; },
-                         15000)) {
-        std::printf("download: the simulated logger did not answer the connect\n");
-        return;
-    }
+    TForm1& w = *window;
     QList<qint64> bursts; // when each packet was handed to the link
     w.link->addReceiveTap(&w, [&](LinkSource, QByteArrayView) { bursts << simMonotonicMs(); });
     QElapsedTimer t;
@@ -256,19 +266,10 @@ void transmitterDownload() {
     p.capacity = 16000;
     simFillRecords(p, 10001);
     Simulator sim(p);
-    if (!sim.startPty()) {
-        std::printf("transmitter download: no pseudo-terminal\n");
+    const std::unique_ptr<TForm1> window = connectedWindow(sim, "transmitter download");
+    if (!window)
         return;
-    }
-    const QString port = sim.ptyName();
-    TForm1::Hooks hooks;
-    hooks.portLister = [port] { return QStringList{port}; };
-    TForm1 w(hooks);
-    if (!QTest::qWaitFor([&] { return w.link->state().connected == 1 && w.link->state().portOpen == 0; },
-                         15000)) {
-        std::printf("transmitter download: the simulated transmitter did not answer the connect\n");
-        return;
-    }
+    TForm1& w = *window;
     qint64 received = 0;
     w.link->addReceiveTap(&w, [&](LinkSource, QByteArrayView bytes) { received += bytes.size(); });
     const int before = sim.requestCount();

@@ -5,6 +5,7 @@
 // header and the records it receives and nothing is cleared in between, so only the first
 // downloadCount records belong to the current download.
 
+#include "core/record_stamp.h"
 #include "device/device_status.h"
 
 #include <QtGlobal>
@@ -14,22 +15,6 @@
 
 // Records a download can hold: indices 0 … 100 000.
 inline constexpr int HistoryCapacity = 100001;
-
-// A record's own time: year mod 100, month, day, hour, minute, second.
-struct RecordStamp {
-    qint32 year = 0;
-    qint32 month = 0;
-    qint32 day = 0;
-    qint32 hour = 0;
-    qint32 minute = 0;
-    qint32 second = 0;
-
-    friend bool operator==(const RecordStamp& a, const RecordStamp& b) {
-        return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-               a.minute == b.minute && a.second == b.second;
-    }
-    friend bool operator!=(const RecordStamp& a, const RecordStamp& b) { return !(a == b); }
-};
 
 using ChannelValues = std::array<qint32, MaxChannels>;
 

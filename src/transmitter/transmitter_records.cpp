@@ -6,7 +6,7 @@ namespace {
 
 constexpr qint64 SecondsPerDay = 86400;
 
-TransmitterStamp stampOf(const QDate& date, qint64 secondOfDay) {
+RecordStamp stampOf(const QDate& date, qint64 secondOfDay) {
     return {date.year() % 100,          date.month(),         date.day(), int(secondOfDay / 3600),
             int(secondOfDay / 60 % 60), int(secondOfDay % 60)};
 }
@@ -29,7 +29,7 @@ int transmitterRecordBytesNeeded(int layout, int channelCount) {
     return (layout == 1 ? 4 : 6) + 2 * qMax(0, channelCount);
 }
 
-TransmitterStamp layout1Stamp(quint32 seconds, int firmwareNumber, const QDate& pcDate) {
+RecordStamp layout1Stamp(quint32 seconds, int firmwareNumber, const QDate& pcDate) {
     const bool newEpoch = firmwareNumber >= 115;
     QDate date = QDate(newEpoch ? 2012 : 2009, 1, 1).addDays(qint64(seconds) / SecondsPerDay);
     const qint64 secondOfDay = qint64(seconds) % SecondsPerDay;
@@ -43,7 +43,7 @@ TransmitterStamp layout1Stamp(quint32 seconds, int firmwareNumber, const QDate& 
     return stampOf(date, secondOfDay);
 }
 
-TransmitterStamp bcdStamp(QByteArrayView record) {
+RecordStamp bcdStamp(QByteArrayView record) {
     std::array<int, 6> f{};
     for (size_t i = 0; i < f.size(); ++i) {
         const int v = bcdValue(aBufU8(record, qsizetype(i)));

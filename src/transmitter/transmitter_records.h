@@ -18,6 +18,7 @@
 // 2000), and then again when the PC's own year is such a year, today is its 31 December and the
 // date lies in the year after it.
 
+#include "core/record_stamp.h"
 #include "transmitter/transmitter_responses.h"
 
 #include <QByteArrayView>
@@ -32,23 +33,8 @@ int transmitterLayout(int recordSize, int transmitterChannels);
 // Bytes a record of the layout needs for channelCount values.
 int transmitterRecordBytesNeeded(int layout, int channelCount);
 
-// A record's own time, the year kept within its century.
-struct TransmitterStamp {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-
-    friend bool operator==(const TransmitterStamp& a, const TransmitterStamp& b) {
-        return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-               a.minute == b.minute && a.second == b.second;
-    }
-};
-
-TransmitterStamp layout1Stamp(quint32 seconds, int firmwareNumber, const QDate& pcDate);
-TransmitterStamp bcdStamp(QByteArrayView record);
+RecordStamp layout1Stamp(quint32 seconds, int firmwareNumber, const QDate& pcDate);
+RecordStamp bcdStamp(QByteArrayView record);
 
 struct TransmitterRecordFormat {
     int layout = 0;
@@ -58,7 +44,7 @@ struct TransmitterRecordFormat {
 };
 
 struct TransmitterRecord {
-    TransmitterStamp stamp;
+    RecordStamp stamp;
     std::array<qint32, TransmitterMaxChannels> values{};
 };
 // Reads only the record's own bytes: a field beyond them reads as 0.

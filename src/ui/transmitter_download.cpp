@@ -18,10 +18,6 @@ const QString IdleCaption = QStringLiteral("下载数据");
 constexpr quint32 PacketBaud = 9600;
 constexpr quint32 PacketReadInterval = 128;
 
-RecordStamp toRecordStamp(const TransmitterStamp& s) {
-    return {s.year, s.month, s.day, s.hour, s.minute, s.second};
-}
-
 } // namespace
 
 TransmitterDownload::TransmitterDownload(const PageContext& context, HistoryDownload& download,
@@ -110,7 +106,7 @@ HandlerStep TransmitterDownload::packet(QByteArrayView frame) {
     for (qint64 i = 0; i < count; ++i) {
         const TransmitterRecord r = decodeTransmitterRecord(bytes.sliced(i * size, size), format);
         const size_t index = size_t(base + i);
-        m_store.stamps[index] = toRecordStamp(r.stamp);
+        m_store.stamps[index] = r.stamp;
         for (int k = 0; k < format.channelCount && k < MaxChannels; ++k)
             m_store.values[index][size_t(k)] = r.values[size_t(k)];
     }

@@ -1,3 +1,5 @@
+#include "../support/connect_frame.h"
+#include "device/device_status.h"
 #include "device/info_view.h"
 
 #include <QtTest>
@@ -7,6 +9,7 @@ class TestInfoView : public QObject {
 private slots:
     void recordingTexts_data();
     void recordingTexts();
+    void largestFieldsFromTheWire();
     void firmware_data();
     void firmware();
     void channelLine();
@@ -65,6 +68,19 @@ void TestInfoView::recordingTexts() {
     QCOMPARE(t.capacity, capacityText);
     QCOMPARE(t.recordCount, countText);
     QCOMPARE(t.interval, intervalText);
+}
+
+// The frame any instrument, cable fault or TCP peer can send: every 32-bit field of the
+// recording at its largest. The durations need all 64 bits and still say something true.
+void TestInfoView::largestFieldsFromTheWire() {
+    ConnectFrame f;
+    f.u32(5, 1);
+    f.u32(32, 0xFFFFFFFFu);
+    f.u32(112, 0xFFFFFFFFu);
+    const InfoViewTexts t = infoViewTexts(aLogStateAnalyze(f.finished(), DeviceStatus{}).status);
+    QCOMPARE(t.capacity, QStringLiteral("总  容  量：4294967295【总耗时：213503982235180天18小时3分钟45秒】"));
+    QCOMPARE(t.recordCount, QStringLiteral("记录次数：1【0.00%，剩余耗时：213503982185470天11小时35分钟30秒】"));
+    QCOMPARE(t.interval, QStringLiteral("记录间隔：49710天6小时28分钟15秒"));
 }
 
 void TestInfoView::firmware_data() {

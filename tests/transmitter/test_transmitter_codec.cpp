@@ -8,8 +8,8 @@
 
 #include <QtTest>
 
-using Stamp = TransmitterStamp;
-Q_DECLARE_METATYPE(TransmitterStamp)
+using Stamp = RecordStamp;
+Q_DECLARE_METATYPE(RecordStamp)
 Q_DECLARE_METATYPE(TransmitterDownloadInfo)
 
 class TestTransmitterCodec : public QObject {

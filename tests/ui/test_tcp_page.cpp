@@ -314,11 +314,13 @@ void TestTcpPage::reconnectWhileConnected() {
     QVERIFY(connectClientTo(*w, sim.tcpPort()));
     QSignalSpy dropped(w->ClientSocket1, &TcpClientEndpoint::disconnected);
     QSignalSpy joined(w->ClientSocket1, &TcpClientEndpoint::connected);
-    QElapsedTimer clock;
-    clock.start();
+    // The old connection is gone before the new one is asked for, not raced by it.
+    int joinedWhenDropped = -1;
+    connect(w->ClientSocket1, &TcpClientEndpoint::disconnected, w.get(),
+            [&] { joinedWhenDropped = int(joined.count()); });
     w->gprsPage->terminal->Button42Click();
     QCOMPARE(dropped.count(), 1);
-    QVERIFY(clock.elapsed() >= 300);
+    QCOMPARE(joinedWhenDropped, 0);
     QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, WaitMs);
     QCOMPARE(w->gprsPage->terminal->Label31->text(), QStringLiteral("状态：已连接     "));
 
