@@ -53,6 +53,11 @@ void TestLinkOverPty::scanFindsInstrument() {
     Bench b;
     // A missing device sorts after the pty: it is tried first, twice, then the pty answers.
     b.ports = {QStringLiteral("ttyUSB-missing"), b.sim.ptyName()};
+    // A tick that moves on only when the answer reaches the link: the round trip must be taken
+    // from the request that was answered to that answer, whatever the machine's speed.
+    bool answered = false;
+    b.link.addReceiveTap(&b.link, [&](LinkSource, QByteArrayView) { answered = true; });
+    b.link.tick = [&] { return answered ? 1042u : 1000u; };
     b.connectNow();
     QTRY_COMPARE_WITH_TIMEOUT(b.connects, 1, 10000);
     QVERIFY(b.host.portProblem.contains(QStringLiteral("不存在")));
@@ -63,8 +68,7 @@ void TestLinkOverPty::scanFindsInstrument() {
     QCOMPARE(b.status.model.left(5), QByteArray("L99-2"));
     QCOMPARE(b.status.channelCount, 2);
     QCOMPARE(b.status.firmwareText, QStringLiteral("140"));
-    QVERIFY(b.link.state().roundTripMs > 0);
-    qInfo("connect round trip over the pty: %lld ms", b.link.state().roundTripMs);
+    QCOMPARE(b.link.state().roundTripMs, 42);
     QCOMPARE(b.link.state().connected, 1);
     QTRY_VERIFY_WITH_TIMEOUT(!b.comm.isOpen(), 2000); // closed after the answer
 }
