@@ -52,6 +52,14 @@ QString entryFieldName(EntryField field) {
         return QStringLiteral("等待时间（分钟）");
     case EntryField::TransmitterCapacity:
         return QStringLiteral("记录容量");
+    case EntryField::Address:
+        return QStringLiteral("地址");
+    case EntryField::TransmitterChannel:
+        return QStringLiteral("通道");
+    case EntryField::PrintCount:
+        return QStringLiteral("打印份数");
+    case EntryField::Interval:
+        return QStringLiteral("记录间隔");
     }
     return QString();
 }
@@ -96,6 +104,15 @@ EntryRefused::EntryRefused(EntryField field, Reason reason, qint64 limit, qint64
     : std::runtime_error(describe(field, reason, limit, lowest, decimals).toStdString()), m_field(field),
       m_reason(reason), m_limit(limit), m_lowest(lowest), m_decimals(decimals) {}
 
+EntryRefused::EntryRefused(EntryField field, const QString& firstItem, const QString& lastItem)
+    : EntryRefused(field, NoItem) {
+    m_firstItem = firstItem;
+    m_lastItem = lastItem;
+}
+
 QString EntryRefused::message() const {
-    return describe(m_field, m_reason, m_limit, m_lowest, m_decimals);
+    const QString text = describe(m_field, m_reason, m_limit, m_lowest, m_decimals);
+    if (m_reason == NoItem && !m_firstItem.isEmpty())
+        return text + QStringLiteral("（%1 到 %2）").arg(m_firstItem, m_lastItem);
+    return text;
 }

@@ -36,6 +36,10 @@ enum class EntryField {
     AlarmInterval,
     WaitTime,
     TransmitterCapacity,
+    Address,
+    TransmitterChannel,
+    PrintCount,
+    Interval,
 };
 
 // The field's name as the operator knows it from its label ("用户名", "端口", …).
@@ -51,6 +55,8 @@ public:
     };
 
     EntryRefused(EntryField field, Reason reason, qint64 limit = 0, qint64 lowest = 0, int decimals = 0);
+    // NoItem for a list whose items run from firstItem to lastItem: the message names both.
+    EntryRefused(EntryField field, const QString& firstItem, const QString& lastItem);
 
     EntryField field() const { return m_field; }
     Reason reason() const { return m_reason; }
@@ -69,4 +75,6 @@ private:
     qint64 m_limit;
     qint64 m_lowest;
     int m_decimals;
+    QString m_firstItem;
+    QString m_lastItem;
 };

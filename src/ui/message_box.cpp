@@ -29,3 +29,30 @@ MessageHandler setMessageHandler(MessageHandler h) {
     handler() = h ? std::move(h) : MessageHandler(modalBox);
     return previous;
 }
+
+namespace {
+
+// No is the default: Enter pressed by habit destroys nothing.
+bool modalQuestion(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Korvel"), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+ConfirmHandler& confirmHandler() {
+    static ConfirmHandler h = modalQuestion;
+    return h;
+}
+
+} // namespace
+
+bool confirm(QWidget* parent, const QString& text) {
+    return confirmHandler()(parent, text);
+}
+
+ConfirmHandler setConfirmHandler(ConfirmHandler h) {
+    ConfirmHandler previous = confirmHandler();
+    confirmHandler() = h ? std::move(h) : ConfirmHandler(modalQuestion);
+    return previous;
+}

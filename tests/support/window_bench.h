@@ -21,12 +21,19 @@ struct WindowBench {
     std::unique_ptr<TForm1> w;
     QStringList statusTexts; // every text the status line showed, in order
     QStringList messages;
+    QStringList questions;  // every confirmation asked, in order
+    bool answerYes = true;  // how the recorded confirmations are answered
     MessageHandler previous;
+    ConfirmHandler previousConfirm;
 
     explicit WindowBench(const QString& profile) : WindowBench(SimProfile::byName(profile)) {}
     // The window connects while it is built: a profile changed before that is the one it sees.
     explicit WindowBench(SimProfile profile) : sim(std::move(profile)) {
         previous = setMessageHandler([this](QWidget*, const QString& text) { messages << text; });
+        previousConfirm = setConfirmHandler([this](QWidget*, const QString& text) {
+            questions << text;
+            return answerYes;
+        });
         sim.startPty();
         const QString port = sim.ptyName();
         TForm1::Hooks hooks;
@@ -35,7 +42,10 @@ struct WindowBench {
         QObject::connect(w->Memo1, &QPlainTextEdit::textChanged,
                          [this] { statusTexts << w->Memo1->toPlainText(); });
     }
-    ~WindowBench() { setMessageHandler(previous); }
+    ~WindowBench() {
+        setMessageHandler(previous);
+        setConfirmHandler(previousConfirm);
+    }
 
     bool connected() {
         return QTest::qWaitFor([this] { return w->link->state().connected == 1; }, WaitMs);
