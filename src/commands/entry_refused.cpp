@@ -94,6 +94,12 @@ QString describe(EntryField field, EntryRefused::Reason reason, qint64 limit, qi
             .arg(name, scaled(lowest, decimals), scaled(limit, decimals));
     case EntryRefused::NoItem:
         return QStringLiteral("请从列表中选择%1").arg(name);
+    case EntryRefused::Empty:
+        return QStringLiteral("%1不能为空").arg(name);
+    case EntryRefused::TooManyDecimals:
+        if (decimals <= 0)
+            return QStringLiteral("%1只能输入整数").arg(name);
+        return QStringLiteral("%1最多只能有%2位小数").arg(name).arg(decimals);
     }
     return name;
 }

@@ -48,10 +48,12 @@ QString entryFieldName(EntryField field);
 class EntryRefused : public std::runtime_error {
 public:
     enum Reason {
-        TooLong,    // limit() is the field's width in GBK bytes (the SMS title: in characters)
-        OutOfRange, // the value must lie in lowest() .. limit(), counted in steps of
-                    // 10^-decimals() (an alarm limit of 3276.7 at one decimal is 32767)
-        NoItem,     // the list's text selects none of its items
+        TooLong,         // limit() is the field's width in GBK bytes (the SMS title: in characters)
+        OutOfRange,      // the value must lie in lowest() .. limit(), counted in steps of
+                         // 10^-decimals() (an alarm limit of 3276.7 at one decimal is 32767)
+        NoItem,          // the list's text selects none of its items
+        Empty,           // a box that must hold a value is empty
+        TooManyDecimals, // more decimals typed than decimals() (the channel's resolution)
     };
 
     EntryRefused(EntryField field, Reason reason, qint64 limit = 0, qint64 lowest = 0, int decimals = 0);

@@ -62,7 +62,33 @@ QString downloadInfoRefusal(const DownloadInfo& info, const DeviceStatus& status
             .arg(info.recordSize)
             .arg(status.channelCount)
             .arg(needed);
-    return {};
+    return packetLayoutRefusal(info.packetCount, info.downloadCount, info.recordsPerPacket);
+}
+
+QString packetLayoutRefusal(quint32 packetCount, quint32 downloadCount, quint32 recordsPerPacket) {
+    if (downloadCount == 0 || recordsPerPacket == 0)
+        return {};
+    const quint64 needed = (quint64(downloadCount) + recordsPerPacket - 1) / recordsPerPacket;
+    if (packetCount == needed)
+        return {};
+    return QStringLiteral(
+               "仪器报告%1条记录、每包%2条，应分%3包，却报告%4包，数据包与记录数不符，已取消下载。")
+        .arg(downloadCount)
+        .arg(recordsPerPacket)
+        .arg(needed)
+        .arg(packetCount);
+}
+
+qint64 recordsDue(const HistoryStore& store, int packet) {
+    const qint64 base = qint64(packet) * store.recordsPerPacket;
+    return qBound<qint64>(0, qint64(store.downloadCount) - base, qint64(store.recordsPerPacket));
+}
+
+void clearForDownload(HistoryStore& store) {
+    const auto n = size_t(store.storedRecordCount());
+    std::fill(store.values.begin(), store.values.begin() + qint64(n), ChannelValues{});
+    std::fill(store.stamps.begin(), store.stamps.begin() + qint64(n), RecordStamp{});
+    store.setStatistics(HistoryStatistics{});
 }
 
 DownloadInfoResult storeDownloadInfo(HistoryStore& store, const DownloadInfo& info,
@@ -79,6 +105,7 @@ DownloadInfoResult storeDownloadInfo(HistoryStore& store, const DownloadInfo& in
     // The field is 32-bit signed; a logger that has taken more than 2^31 records is not one
     // that exists, and the bits are kept as they came.
     store.recordedTotal = qint32(info.recordedTotal);
+    clearForDownload(store);
     return result;
 }
 
@@ -101,13 +128,16 @@ PacketStoreResult storeDownloadPacket(HistoryStore& store, const DownloadPacket&
     // before the first one), and a late packet after a failed download must not restart it.
     if (store.downloadActive != 1 || packet.packetNumber != store.nextPacket || store.recordSize <= 0)
         return result;
-    result.taken = true;
-    result.last = qint64(packet.packetNumber) + 1 == store.packetCount;
-
     const qint64 size = store.recordSize;
     const qint64 byLength = qMax<qint64>(0, packet.lengthField - 4) / size;
     const qint64 received = packet.recordBytes.size() / size;
-    result.recordCount = int(qMin(byLength, received));
+    const qint64 due = recordsDue(store, packet.packetNumber);
+    // A packet short of its records would leave holes that show the previous download.
+    if (byLength != due || received < due)
+        return result;
+    result.taken = true;
+    result.last = qint64(packet.packetNumber) + 1 == store.packetCount;
+    result.recordCount = int(due);
 
     const qint64 base = qint64(packet.packetNumber) * store.recordsPerPacket;
     const qint64 bound = store.storedRecordCount();

@@ -54,6 +54,18 @@ DownloadInfo decodeDownloadInfo(QByteArrayView frame);
 // time-stamped.
 int recordBytesNeeded(const DeviceStatus& status);
 
+// Empty when packetCount packets of recordsPerPacket records carry exactly downloadCount records:
+// every packet but the last full, the last one holding the rest. Packets that reach past the
+// records (or the store), or too few packets, would leave rows of an earlier download in view.
+QString packetLayoutRefusal(quint32 packetCount, quint32 downloadCount, quint32 recordsPerPacket);
+
+// Records packet p must carry: recordsPerPacket, the last packet the rest of downloadCount.
+qint64 recordsDue(const HistoryStore& store, int packet);
+
+// Sets every record the announced download will fill, its stamps and the statistics to zero, so
+// that a download ending early never shows a value of the one before it.
+void clearForDownload(HistoryStore& store);
+
 // Empty when the store can take the announced download; otherwise one sentence that tells the
 // operator why it cannot. An announcement of no records is always taken: nothing will be fetched.
 QString downloadInfoRefusal(const DownloadInfo& info, const DeviceStatus& status);
@@ -63,8 +75,8 @@ struct DownloadInfoResult {
     QString refusal; // set when not accepted
 };
 // Writes packetCount, downloadCount, recordSize, recordsPerPacket and recordedTotal when the
-// announcement is accepted; a refused one leaves the store as it was. downloadActive and
-// nextPacket stay with the caller, who starts the packet requests.
+// announcement is accepted and clears what it will fill; a refused one leaves the store as it was.
+// downloadActive and nextPacket stay with the caller, who starts the packet requests.
 DownloadInfoResult storeDownloadInfo(HistoryStore& store, const DownloadInfo& info,
                                      const DeviceStatus& status);
 
@@ -83,9 +95,10 @@ struct PacketStoreResult {
     int stored = 0;      // of them, the ones within the announced count and the store
     bool last = false;   // taken, and packetNumber + 1 = packetCount
 };
-// Stores the records of the packet that is expected (nextPacket) while a download is active;
-// any other packet is left alone (taken = false). Records that would land at or past
-// downloadCount, or past the store, are dropped; a record is read only from its own bytes.
+// Stores the records of the packet that is expected (nextPacket) while a download is active,
+// when it carries exactly the records due at its place (by its length field and by its bytes);
+// any other packet is left alone (taken = false) like one with a bad sum, and the request is sent
+// again on time-out. A record is read only from its own bytes.
 PacketStoreResult storeDownloadPacket(HistoryStore& store, const DownloadPacket& packet,
                                       const DeviceStatus& status);
 

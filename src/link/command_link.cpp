@@ -37,6 +37,7 @@ CommandLink::CommandLink(LinkHost& host, SerialTransport& serial, Transport* tcp
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&m_timer1, &QTimer::timeout, this, &CommandLink::Timer1Timer);
     m_serial.setReceiver([this](QByteArrayView bytes) { receive(LinkSource::Serial, bytes); });
+    m_serial.setLineLostHandler([this] { serialLineLost(); });
     if (m_tcpServer)
         m_tcpServer->setReceiver([this](QByteArrayView bytes) { receive(LinkSource::TcpServer, bytes); });
     if (m_tcpClient)
@@ -109,6 +110,7 @@ void CommandLink::sendCommandAt(const HexText& frame, int retryCount) {
     }
     m_state.pendingCommand = frame;
     m_state.retryCount = retryCount;
+    m_lineProblem.clear();
     aComSendStr(frame);
 }
 
@@ -116,8 +118,15 @@ void CommandLink::aComSendStr(const HexText& text) {
     if (processEvents)
         processEvents();
     const LinkSource source = route();
-    if (source == LinkSource::Serial)
-        aComOpen();
+    if (source == LinkSource::Serial && !aComOpen() && !scanning()) {
+        // A device that refuses to open will not answer either: say why at once instead of
+        // waiting out the resends. While scanning, the scan moves on to the next port as before.
+        m_timer1.stop();
+        aComBaudrateSet(9600);
+        aComClose();
+        fail();
+        return;
+    }
     // The serial side takes the text as the hex converter reads it; the sockets get it with
     // blanks and dots dropped first, as they always have.
     const QByteArray bytes = source == LinkSource::Serial ? aHexToBytes(text) : aHexToBytes(aHexStrip(text));
@@ -132,17 +141,51 @@ void CommandLink::aComSendStr(const HexText& text) {
     m_state.sendTick = tick();
 }
 
-void CommandLink::aComOpen() {
+bool CommandLink::aComOpen() {
     if (m_state.portOpen == 1)
-        return;
+        return true;
     m_state.portOpen = 1;
     try {
         m_serial.openPort();
     } catch (const std::exception& e) {
-        // The operator sees the time-out text as always; the status bar says why.
-        m_host.reportPortProblem(QString::fromUtf8(e.what()));
+        // The status bar says why at once; the status line says it when the exchange ends.
+        m_lineProblem = QString::fromUtf8(e.what());
+        m_host.reportPortProblem(m_lineProblem);
+        return false;
     }
+    // What the exchange ends with is what happened to the port tried last.
+    m_lineProblem.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(openPauseMs));
+    return true;
+}
+
+bool CommandLink::scanning() const {
+    return !m_host.tcpChecked() && !m_host.fixedPortChecked() && m_state.connected != 1;
+}
+
+void CommandLink::setPort(const QString& item) {
+    m_portItem = item;
+    m_serial.setCommName(serialDevicePath(item));
+}
+
+QString CommandLink::lineLostText(const QString& portItem) {
+    return QStringLiteral("串口已断开：") + portItem;
+}
+
+void CommandLink::serialLineLost() {
+    // A notice from a device the link has closed since is old news.
+    if (m_state.portOpen == 0)
+        return;
+    m_lineProblem = lineLostText(m_portItem);
+    m_host.reportPortProblem(m_lineProblem);
+    aComBaudrateSet(9600);
+    aComClose();
+    // While scanning, a port that hangs up is one more port that did not answer.
+    if (scanning() && m_timer1.isActive())
+        return;
+    // Otherwise nothing will come back: the pending command ends now, not after the resends.
+    m_timer1.stop();
+    fail();
 }
 
 void CommandLink::aComClose() {
@@ -198,6 +241,7 @@ void CommandLink::Button2Click() {
         processEvents();
     m_state.connected = 0;
     m_state.monitorActive = 0;
+    m_lineProblem.clear();
     m_state.pendingCommand = buildCommandFrame(m_host.addressIndex(), Cmd::ConnectPiece);
 
     if (m_host.tcpChecked()) {
@@ -215,9 +259,9 @@ void CommandLink::Button2Click() {
                 m_host.setConnectCaption(QStringLiteral("连接设备"));
                 return;
             }
-            m_serial.setCommName(serialDevicePath(port));
+            setPort(port);
         } else {
-            m_serial.setCommName(serialDevicePath(portItem(m_state.scanIndex)));
+            setPort(portItem(m_state.scanIndex));
             m_host.selectPort(m_state.scanIndex);
         }
         aComClose();
@@ -324,7 +368,7 @@ void CommandLink::fail() {
     m_host.setProgress(0);
     m_state.restoreAfterUpgrade = 0;
     m_state.followUpAction = FollowNone;
-    m_host.setStatusText(TimeoutText);
+    m_host.setStatusText(m_lineProblem.isEmpty() ? TimeoutText : m_lineProblem);
     m_host.setConnectCaption(QStringLiteral("连接设备"));
     m_state.autoReadChain = 0;
     emit failed();
@@ -366,8 +410,7 @@ void CommandLink::Timer1Timer() {
                 m_state.scanIndex = 0;
         }
         if (m_state.scanCount <= m_state.portCount) {
-            const QString port = portItem(m_state.scanIndex);
-            m_serial.setCommName(serialDevicePath(port));
+            setPort(portItem(m_state.scanIndex));
             m_host.selectPort(m_state.scanIndex);
             aComSendStr(m_state.pendingCommand);
             return;

@@ -62,11 +62,14 @@ public:
     void setSerialLine(quint32 baudRate, quint32 readIntervalMs) override;
     void closePort() override { aComClose(); }
     void openPort() override { aComOpen(); }
+    // The text shown when the serial device went away during an exchange.
+    static QString lineLostText(const QString& portItem);
     void setReadIntervalTimeout(quint32 ms) override { m_serial.setReadIntervalTimeout(ms); }
     void addFailureHandler(QObject* context, std::function<void()> handler) override;
 
     void aComSendStr(const HexText& text);
-    void aComOpen();
+    // False when the device could not be opened; the cause is on the status bar.
+    bool aComOpen();
     void aComClose();
     void aComSet();
     bool aComInit(); // false: no port found, the connect ends
@@ -96,7 +99,14 @@ private:
     void receive(LinkSource source, QByteArrayView bytes);
     bool store(QByteArrayView bytes); // into receiveBuffer from 0; false when it does not fit
     void verifyAndDispatch(int n, bool& handled);
+    // The exchange has failed: the time-out text on the status line, unless the serial line itself
+    // told why (a device that refused to open or went away), the flags of the exchange reset, failed()
+    // emitted.
     void fail();
+    // A command waits for its answer over this port until the scan moves on.
+    bool scanning() const;
+    void setPort(const QString& item);
+    void serialLineLost();
     QString portItem(int index) const;
 
     LinkHost& m_host;
@@ -111,4 +121,6 @@ private:
     QByteArray m_receiveBuffer;
     QByteArray m_firstPiece;
     std::map<int, std::function<void()>> m_followUps;
+    QString m_portItem;    // the serial port the link last chose, as the port list names it
+    QString m_lineProblem; // why the line failed during this exchange (open refused, unplugged)
 };

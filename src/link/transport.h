@@ -37,6 +37,9 @@ private:
 // The serial port adds what the link sets up on it.
 class SerialTransport : public Transport {
 public:
+    // Called once when an open device goes away (adapter pulled, hang-up, I/O error).
+    void setLineLostHandler(std::function<void()> handler) { m_lineLost = std::move(handler); }
+
     virtual void setCommName(const QString& deviceName) = 0;
     // Throws std::exception (with the cause in what()) when the device cannot be opened.
     virtual void openPort() = 0;
@@ -45,6 +48,15 @@ public:
     virtual void setReadIntervalTimeout(quint32 ms) = 0;
     // 9600 8N1, no flow control of any kind, XON/XOFF characters 0, read interval 128 ms.
     virtual void applyLinkDefaults() = 0;
+
+protected:
+    void lineLost() const {
+        if (m_lineLost)
+            m_lineLost();
+    }
+
+private:
+    std::function<void()> m_lineLost;
 };
 
 // Serial device paths are /dev/ + the port list's item text.

@@ -10,6 +10,7 @@ TCommTransport::TCommTransport(TComm& comm) : m_comm(comm) {
     m_comm.OnReceiveData = [this](TComm*, const char* buffer, quint16 length) {
         deliver(QByteArrayView(buffer, length));
     };
+    m_comm.OnRequestHangup = [this](TComm*) { lineLost(); };
 }
 
 void TCommTransport::applyFormValues(TComm& comm) {

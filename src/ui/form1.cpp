@@ -68,6 +68,7 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     m_history = std::make_unique<HistoryStore>();
     historyDownload =
         new HistoryDownload(m_context, Button16, historyTablePage, historyCurvePage, *m_history, this);
+    m_context.downloadRunning = [this] { return historyDownload->running(); };
     settingsPage = new SettingsPage(m_context);
     smsPage = new SmsPage(m_context);
     gprsPage = new GprsPage(m_context);
@@ -279,6 +280,10 @@ void TForm1::aLogStateDisplay(qint64 roundTripMs) {
 }
 
 void TForm1::Button2Click() {
+    // A connect in the middle of a download would end it without a word; and it goes to the
+    // address the box shows, typed or chosen.
+    if (m_context.refusedWhileDownloading() || !m_context.resolveAddress())
+        return;
     m_hooks.connectRequested();
 }
 

@@ -5,6 +5,7 @@
 #include "commands/command_tables.h"
 #include "commands/gprs_settings.h"
 #include "link/link_port.h"
+#include "ui/combo_entry.h"
 #include "ui/tcp_terminal.h"
 #include "ui/widget_factory.h"
 
@@ -99,13 +100,15 @@ void GprsPage::Button34Click() {
     e.ipAddress = IPEdit3->text();
     e.port = Edit17->text();
     e.recordIntervalIndex = ComboBox13->findText(ComboBox13->currentText(), Qt::MatchExactly);
-    e.powerModeIndex = ComboBox17->currentIndex();
     e.uploadIntervalIndex = ComboBox12->findText(ComboBox12->currentText(), Qt::MatchExactly);
-    e.printCountIndex = ComboBox20->currentIndex();
     e.toHostName = RadioButton4->isChecked();
     e.hostName = Edit18->text();
-    if (context().send(QStringLiteral("正在设置GPRS参数，请等待..."),
-                       [&] { return buildSetGprs(context().address(), e); }))
+    if (context().send(QStringLiteral("正在设置GPRS参数，请等待..."), [&] {
+            // What the boxes show, typed or chosen, at the moment the frame is built.
+            e.powerModeIndex = resolveComboEntry(ComboBox17, EntryField::PowerMode);
+            e.printCountIndex = resolveComboEntry(ComboBox20, EntryField::PrintCount);
+            return buildSetGprs(context().address(), e);
+        }))
         Edit18->setText(gprsHostNameText(e.hostName));
 }
 

@@ -48,9 +48,50 @@ void HistoryDownload::showPlaceholderGrid() {
         table->setText(r, 0, QString::number(r));
 }
 
+bool HistoryDownload::running() const {
+    return m_button16->text() != IdleCaption;
+}
+
+void HistoryDownload::stopDownload() {
+    LinkPort& link = *m_context.link;
+    const qint64 fetched =
+        m_store.downloadActive == 1
+            ? qBound<qint64>(0, qint64(m_store.nextPacket) * m_store.recordsPerPacket, qint64(m_store.downloadCount))
+            : 0;
+    link.stopResponseTimer();
+    link.setDownloadActive(0);
+    m_store.downloadActive = 0;
+    link.setTransmitterOp(0);
+    link.setSerialLine(RequestBaud, RequestReadInterval);
+    link.closePort();
+    m_button16->setText(IdleCaption);
+    m_context.exchangeProgress->setValue(0);
+    m_context.setStatusText(
+        QStringLiteral("已停止下载：已下载%1条记录，表格中没有本次下载的数据").arg(fetched));
+}
+
+void HistoryDownload::clearShownHistory() {
+    HistoryPlot* plot = m_curvePage->Plot1;
+    plot->aInitIplot(MaxChannels, *m_context.status);
+    plot->replot();
+}
+
 void HistoryDownload::Button16Click() {
     LinkPort& link = *m_context.link;
     const DeviceStatus& status = *m_context.status;
+    QWidget* window = m_button16->window();
+    if (running()) {
+        if (confirm(window, QStringLiteral("正在下载历史数据，确定停止下载吗？已下载的数据不会显示。")))
+            stopDownload();
+        return;
+    }
+    if (link.state().bootMode != 0) {
+        m_context.setStatusText(upgradeBusyText());
+        return;
+    }
+    if (!m_context.resolveAddress())
+        return;
+    m_address = m_context.address();
     m_button16->setText(QStringLiteral("正在下载"));
     showPlaceholderGrid();
     link.setDownloadActive(0);
@@ -66,10 +107,11 @@ void HistoryDownload::Button16Click() {
     }
     if (transmitter)
         link.setTransmitterOp(5);
-    m_context.send(QStringLiteral("正在下载历史数据..."), [&] {
-        return transmitter ? transmitterDownloadRequest(m_context.address())
-                           : buildDownloadInfoRequest(m_context.address());
-    });
+    // The guard against commands during a download must not refuse the download's own request.
+    m_context.setStatusText(QStringLiteral("正在下载历史数据..."));
+    m_context.exchangeProgress->setValue(0);
+    link.sendCommand(transmitter ? transmitterDownloadRequest(m_address)
+                                 : buildDownloadInfoRequest(m_address));
 }
 
 void HistoryDownload::downloadEnded() {
@@ -84,6 +126,9 @@ void HistoryDownload::registerResponses() {
     port.registerHandler<DownloadInfo>(
         Cmd::DownloadStart, decodeDownloadInfo, [this](const DownloadInfo& info) {
             LinkPort& link = *m_context.link;
+            // An answer to a download that was stopped meanwhile starts nothing.
+            if (!running())
+                return HandlerStep{};
             m_context.exchangeProgress->setValue(1);
             const DownloadInfoResult stored = storeDownloadInfo(m_store, info, *m_context.status);
             if (!stored.accepted) {
@@ -94,6 +139,7 @@ void HistoryDownload::registerResponses() {
                 downloadEnded();
                 return HandlerStep{};
             }
+            clearShownHistory();
             m_context.setStatusText(QStringLiteral("下载数据中，需下载条数=") +
                                     QString::number(m_store.downloadCount));
             if (m_store.downloadCount == 0) {
@@ -107,7 +153,7 @@ void HistoryDownload::registerResponses() {
             const quint32 baud = quint32(m_context.status->downloadBaudRate);
             link.setSerialLine(baud, packetReadInterval(baud));
             m_store.nextPacket = 0;
-            link.sendCommand(buildDownloadPacketRequest(m_context.address(), 0));
+            link.sendCommand(buildDownloadPacketRequest(m_address, 0));
             return HandlerStep{};
         });
 
@@ -138,7 +184,7 @@ void HistoryDownload::registerResponses() {
                 m_context.exchangeProgress->setValue(0);
             m_context.workProgress->setValue(m_store.nextPacket + 1);
             ++m_store.nextPacket;
-            link.sendCommand(buildDownloadPacketRequest(m_context.address(), m_store.nextPacket));
+            link.sendCommand(buildDownloadPacketRequest(m_address, m_store.nextPacket));
             return HandlerStep{};
         });
 

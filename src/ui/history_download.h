@@ -24,7 +24,19 @@ public:
 
     void registerResponses();
 
+    // Starts a download; while one runs, asks whether to stop it and stops it on Yes.
     void Button16Click();
+    // From the click to the end of either dialogue (the button shows "正在下载").
+    bool running() const;
+    // Ends the running download where it is: no more requests, the port closed at the request
+    // rate, the button ready again, and the status line says how many records came in.
+    void stopDownload();
+    // An announcement was accepted: nothing of an earlier download may stay on view, whatever
+    // ends this one. The table shows its placeholder already; the curve is emptied.
+    void clearShownHistory();
+    // The address the running download was started for: typed text in the address box cannot
+    // move the packet requests to another instrument half-way.
+    int downloadAddress() const { return m_address; }
     // Decodes the finished download in the store into the table, the status line and the
     // curve. An instrument start time that names no date refuses with a message box and
     // changes nothing.
@@ -44,4 +56,5 @@ private:
     HistoryTablePage* m_tablePage;
     HistoryCurvePage* m_curvePage;
     HistoryStore& m_store;
+    int m_address = 0;
 };

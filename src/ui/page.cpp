@@ -3,6 +3,7 @@
 #include "commands/command_answers.h"
 #include "commands/entry_refused.h"
 #include "link/link_port.h"
+#include "ui/combo_entry.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
@@ -18,13 +19,42 @@ int PageContext::address() const {
     return addressBox ? addressBox->currentIndex() : 0;
 }
 
+QWidget* PageContext::window() const {
+    return statusLine ? statusLine->window() : nullptr;
+}
+
+bool PageContext::resolveAddress() const {
+    if (!addressBox)
+        return true;
+    try {
+        resolveComboEntry(addressBox, EntryField::Address);
+    } catch (const EntryRefused& e) {
+        showMessage(window(), e.message());
+        return false;
+    }
+    return true;
+}
+
+bool PageContext::refusedWhileDownloading() const {
+    if (!downloadRunning || !downloadRunning())
+        return false;
+    showMessage(window(), downloadRunningText());
+    return true;
+}
+
+bool PageContext::confirmed(const QString& question) const {
+    return !refusedWhileDownloading() && confirm(window(), question);
+}
+
 bool PageContext::send(const QString& waitingText, const std::function<HexText()>& build) const {
     // The boot loader has the line: no frame may go into the middle of its byte stream.
     if (link && link->state().bootMode != 0) {
         setStatusText(upgradeBusyText());
         return false;
     }
-    QWidget* parent = statusLine ? statusLine->window() : nullptr;
+    if (refusedWhileDownloading() || !resolveAddress())
+        return false;
+    QWidget* parent = window();
     HexText frame;
     try {
         frame = build();

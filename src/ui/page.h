@@ -19,6 +19,11 @@ class QTabWidget;
 class TcpClientEndpoint;
 class TcpServerEndpoint;
 
+// Said when a command is clicked while a history download runs.
+inline QString downloadRunningText() {
+    return QStringLiteral("正在下载历史数据，请等待下载完成，或点击“正在下载”停止下载后再操作");
+}
+
 struct PageContext {
     QComboBox* addressBox = nullptr;          // ComboBox4: item index = address byte
     QPlainTextEdit* statusLine = nullptr;     // Memo1
@@ -34,12 +39,27 @@ struct PageContext {
     // An operation reports by replacing the whole status line.
     void setStatusText(const QString& text) const;
 
+    // A history download runs: set by the window. Every other command is refused meanwhile, since
+    // its frame would take the place of the packet request the download waits for.
+    std::function<bool()> downloadRunning;
+
     // The instrument's address: ComboBox4's item index.
     int address() const;
-    // A command's first half: builds the frame (an entry the builder refuses is shown in a
-    // message box and nothing is sent), shows the waiting text, resets the progress bar, sends.
-    // False when the entry was refused.
+    // Makes ComboBox4's item the one its text names (typed text is otherwise taken only when the
+    // box loses focus). False, with a message box naming the field, when the text names none.
+    bool resolveAddress() const;
+    // True, after a message box that says so, while a history download runs.
+    bool refusedWhileDownloading() const;
+    // An operator's click that destroys something asks first: false when a download runs (after
+    // saying so) or the operator answers No. Clicks made in code call the handler directly and
+    // never ask.
+    bool confirmed(const QString& question) const;
+    // A command's first half: refuses while a download runs, resolves the address box, builds
+    // the frame (an entry the builder refuses is shown in a message box and nothing is sent), shows the
+    // waiting text, resets the progress bar, sends. False when the entry was refused.
     bool send(const QString& waitingText, const std::function<HexText()>& build) const;
+    // The main window, parent of the message boxes.
+    QWidget* window() const;
     // A response's first step: the progress bar to its end.
     void answered() const;
     // The same and the status text.

@@ -18,8 +18,18 @@ const QString RestartCaption = QStringLiteral("重启记录");
 RecordingBar::RecordingBar(const PageContext& context, QPushButton* restart, QPushButton* stop,
                            QToolButton* clock, QObject* parent)
     : QObject(parent), m_context(context), m_button13(restart), m_button14(stop), m_speedButton1(clock) {
-    connect(m_button13, &QPushButton::clicked, this, &RecordingBar::Button13Click);
-    connect(m_button14, &QPushButton::clicked, this, &RecordingBar::Button14Click);
+    // Both erase or end the instrument's recording: the operator's click asks first. A restart
+    // that follows another command is a click in code and goes straight to the handler.
+    connect(m_button13, &QPushButton::clicked, this, [this] {
+        if (m_context.confirmed(
+                QStringLiteral("重启记录将清除仪器内已记录的全部数据，并从现在起重新记录。确定重启记录吗？")))
+            Button13Click();
+    });
+    connect(m_button14, &QPushButton::clicked, this, [this] {
+        if (m_context.confirmed(
+                QStringLiteral("停止记录后仪器将不再记录数据，直到重新启动记录。确定停止记录吗？")))
+            Button14Click();
+    });
     connect(m_speedButton1, &QToolButton::clicked, this, &RecordingBar::SpeedButton1Click);
 }
 

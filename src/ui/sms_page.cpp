@@ -255,7 +255,7 @@ void SmsPage::Button26Click() {
 void SmsPage::writeToSerialPort(const QByteArray& bytes) {
     // A closed port refuses the bytes; the note beside the buttons tells the operator to open the
     // monitor first. Nothing is waited for and nothing is resent.
-    if (!m_comm1)
+    if (!m_comm1 || context().refusedWhileDownloading())
         return;
     constexpr qsizetype MaxBlock = 0xFFFF; // what one WriteData takes
     for (qsizetype at = 0; at < bytes.size(); at += MaxBlock) {
@@ -278,6 +278,10 @@ void SmsPage::Button56Click() {
 }
 
 void SmsPage::Button22Click() {
+    // The monitor takes the line over (its own read interval, its own command): not while the
+    // packets of a download are on it.
+    if (context().refusedWhileDownloading())
+        return;
     if (!CheckBox7->isChecked()) {
         switchInstrumentMonitor(true, QStringLiteral("打开监测..."));
         return;
@@ -292,6 +296,8 @@ void SmsPage::Button22Click() {
 }
 
 void SmsPage::Button23Click() {
+    if (context().refusedWhileDownloading())
+        return;
     if (!CheckBox7->isChecked()) {
         switchInstrumentMonitor(false, QStringLiteral("关闭监测..."));
         return;
@@ -315,6 +321,8 @@ void SmsPage::switchInstrumentMonitor(bool open, const QString& waitingText) {
     // report the instrument lost.
     constexpr int NoResend = 10;
     LinkPort& link = *context().link;
+    if (!context().resolveAddress())
+        return;
     const HexText frame = buildMonitorCommand(context().address(), open);
     context().setStatusText(waitingText);
     link.setMonitorActive(open ? 1 : 0);

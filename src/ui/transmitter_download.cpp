@@ -1,5 +1,6 @@
 #include "ui/transmitter_download.h"
 
+#include "history/download_codec.h"
 #include "history/history_store.h"
 #include "link/link_port.h"
 #include "transmitter/transmitter_records.h"
@@ -46,14 +47,19 @@ void TransmitterDownload::abandon() {
 
 void TransmitterDownload::sendPacket(int packet) {
     m_packetClock.start();
-    m_context.link->sendCommand(transmitterPacketRequest(m_context.address(), packet));
+    m_context.link->sendCommand(transmitterPacketRequest(m_download.downloadAddress(), packet));
 }
 
 HandlerStep TransmitterDownload::downloadInfo(QByteArrayView frame) {
     LinkPort& link = *m_context.link;
     const DeviceStatus& status = *m_context.status;
+    // An answer to a download that was stopped meanwhile starts nothing.
+    if (!m_download.running())
+        return {};
     const TransmitterDownloadInfo info = decodeTransmitterDownloadInfo(frame);
-    const QString refusal = transmitterDownloadRefusal(info, status.channelCount, HistoryCapacity);
+    QString refusal = transmitterDownloadRefusal(info, status.channelCount, HistoryCapacity);
+    if (refusal.isEmpty())
+        refusal = packetLayoutRefusal(info.packetCount, info.downloadCount, info.recordsPerPacket);
     if (!refusal.isEmpty()) {
         // Nothing is fetched and the store keeps what it held.
         m_context.setStatusText(refusal);
@@ -66,6 +72,8 @@ HandlerStep TransmitterDownload::downloadInfo(QByteArrayView frame) {
     m_store.recordsPerPacket = info.recordsPerPacket;
     m_store.transmitterChannels = info.channels;
     m_store.transmitterLayout = transmitterLayout(info.recordSize, info.channels);
+    clearForDownload(m_store);
+    m_download.clearShownHistory();
     m_context.setStatusText(QStringLiteral("下载数据中，需下载条数=") +
                             QString::number(m_store.downloadCount));
     if (m_store.downloadCount == 0) {
@@ -92,6 +100,11 @@ HandlerStep TransmitterDownload::packet(QByteArrayView frame) {
     if (link.state().downloadActive != 1 || m_store.downloadActive != 1 ||
         p.packetNumber != m_store.nextPacket)
         return {};
+    // A packet short of the records due at its place is taken like a bad one: the timer runs on
+    // and asks for it again, and no hole can show the previous download.
+    const qint64 due = recordsDue(m_store, p.packetNumber);
+    if (p.recordCount(m_store.recordSize) != due || p.recordBytes.size() < due * m_store.recordSize)
+        return {};
     link.stopResponseTimer();
 
     const DeviceStatus& status = *m_context.status;
@@ -99,9 +112,8 @@ HandlerStep TransmitterDownload::packet(QByteArrayView frame) {
                                          status.firmwareNumberText.toInt(), today()};
     const qint64 size = m_store.recordSize;
     const qint64 base = qint64(p.packetNumber) * m_store.recordsPerPacket;
-    // Records past the announced count, or past the store, are dropped.
-    const qint64 count =
-        qMax<qint64>(0, qMin<qint64>(p.recordCount(m_store.recordSize), m_store.storedRecordCount() - base));
+    // Records past the store are dropped.
+    const qint64 count = qMax<qint64>(0, qMin<qint64>(due, m_store.storedRecordCount() - base));
     const QByteArrayView bytes(p.recordBytes);
     for (qint64 i = 0; i < count; ++i) {
         const TransmitterRecord r = decodeTransmitterRecord(bytes.sliced(i * size, size), format);

@@ -72,12 +72,17 @@ private slots:
     void announcement_data();
     void announcement();
     void refusedAnnouncementLeavesStore();
+    void packetLayout_data();
+    void packetLayout();
+    void acceptedAnnouncementClearsWhatItFills();
     void channelValues_data();
     void channelValues();
     void stamps_data();
     void stamps();
     void packetPlacement_data();
     void packetPlacement();
+    void packetsShortOrLong_data();
+    void packetsShortOrLong();
     void packetsNotTaken_data();
     void packetsNotTaken();
     void lastPacket();
@@ -156,8 +161,10 @@ void TestDownloadCodec::announcement() {
     QFETCH(bool, accepted);
     QFETCH(QString, named);
 
+    // As many packets of 30 as the records need.
+    const quint16 packets = quint16(qMin<quint64>((quint64(count) + 29) / 30, 0xFFFF));
     DownloadInfo info;
-    info.packetCount = 7;
+    info.packetCount = count == 0 ? 7 : packets;
     info.downloadCount = count;
     info.recordSize = quint8(recordSize);
     info.recordsPerPacket = 30;
@@ -167,7 +174,7 @@ void TestDownloadCodec::announcement() {
     QCOMPARE(r.accepted, accepted);
     if (accepted) {
         QVERIFY(r.refusal.isEmpty());
-        QCOMPARE(store->packetCount, 7);
+        QCOMPARE(store->packetCount, int(info.packetCount));
         QCOMPARE(store->downloadCount, qint32(count));
         QCOMPARE(store->recordSize, recordSize);
         QCOMPARE(store->recordsPerPacket, 30);
@@ -192,6 +199,59 @@ void TestDownloadCodec::refusedAnnouncementLeavesStore() {
     QCOMPARE(store->recordSize, 16);
     QCOMPARE(store->recordsPerPacket, 10);
     QCOMPARE(store->recordedTotal, 20);
+}
+
+void TestDownloadCodec::packetLayout_data() {
+    QTest::addColumn<int>("packets");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perPacket");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("last packet partly full") << 3 << 10 << 4 << true;
+    QTest::newRow("last packet full") << 3 << 12 << 4 << true;
+    QTest::newRow("one packet") << 1 << 1 << 100 << true;
+    QTest::newRow("the whole store, one record in the last packet") << 1001 << 100001 << 100 << true;
+    QTest::newRow("one packet more than the records") << 4 << 10 << 4 << false;
+    QTest::newRow("far past the records and the store") << 65535 << 10 << 65535 << false;
+    QTest::newRow("too few packets for the records") << 2 << 10 << 4 << false;
+}
+
+void TestDownloadCodec::packetLayout() {
+    QFETCH(int, packets);
+    QFETCH(int, count);
+    QFETCH(int, perPacket);
+    QFETCH(bool, accepted);
+    auto store = std::make_unique<HistoryStore>();
+    markUntouched(*store);
+    const DownloadInfo info{quint16(packets), quint32(count), 2, quint16(perPacket), 0};
+    const DownloadInfoResult r = storeDownloadInfo(*store, info, loggerStatus(1, false));
+    QCOMPARE(r.accepted, accepted);
+    if (accepted)
+        return;
+    // One sentence that names the packets announced, nothing stored, nothing fetched.
+    QCOMPARE(r.refusal.count(u'。'), 1);
+    QVERIFY2(r.refusal.contains(QString::number(packets)), qPrintable(r.refusal));
+    QCOMPARE(store->downloadCount, 0);
+    QCOMPARE(store->values[0][0], Untouched);
+}
+
+void TestDownloadCodec::acceptedAnnouncementClearsWhatItFills() {
+    // Values, stamps and statistics of the download before must not show through whatever
+    // ends this one early; records past the new count are no part of it and stay.
+    auto store = std::make_unique<HistoryStore>();
+    markUntouched(*store);
+    store->stamps[3] = RecordStamp{20, 1, 2, 3, 4, 5};
+    HistoryStatistics old;
+    old.statMax[0] = 999;
+    old.statCount[0] = 5;
+    store->setStatistics(old);
+    const DownloadInfo info{2, 5, 2, 4, 5};
+    QVERIFY(storeDownloadInfo(*store, info, loggerStatus(1, false)).accepted);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(store->values[i][0], 0);
+    QCOMPARE(store->values[5][0], Untouched);
+    QCOMPARE(store->stamps[3], RecordStamp{});
+    QCOMPARE(store->statMax[0], 0);
+    QCOMPARE(store->statCount[0], 0);
 }
 
 void TestDownloadCodec::channelValues_data() {
@@ -271,14 +331,9 @@ void TestDownloadCodec::packetPlacement_data() {
     QTest::newRow("first packet") << 10 << 4 << 0 << 4 << -1 << 0 << 4;
     QTest::newRow("second packet") << 10 << 4 << 1 << 4 << -1 << 4 << 4;
     QTest::newRow("short last packet") << 10 << 4 << 2 << 2 << -1 << 8 << 2;
-    QTest::newRow("past the announced count") << 6 << 4 << 1 << 4 << -1 << 4 << 2;
-    QTest::newRow("wholly past the announced count") << 6 << 3 << 2 << 3 << -1 << 6 << 0;
-    QTest::newRow("past the store") << HistoryCapacity << 50000 << 2 << 3 << -1 << 100000 << 1;
-    QTest::newRow("base beyond 32 bits") << HistoryCapacity << 65535 << 65535 << 3 << -1 << 0 << 0;
-    // L - 4 = 7 bytes with two-byte records: three whole records, the odd byte is no record.
-    QTest::newRow("odd byte after the records") << 10 << 4 << 0 << 4 << 11 << 0 << 3;
-    QTest::newRow("length field claims more than arrived") << 10 << 8 << 0 << 2 << 20 << 0 << 2;
-    QTest::newRow("length field below 4") << 10 << 4 << 0 << 2 << 3 << 0 << 0;
+    QTest::newRow("last record of the store") << HistoryCapacity << 50000 << 2 << 1 << -1 << 100000 << 1;
+    // L - 4 = 9 bytes with two-byte records: four whole records, the odd byte is no record.
+    QTest::newRow("odd byte after the records") << 10 << 4 << 0 << 4 << 13 << 0 << 4;
 }
 
 void TestDownloadCodec::packetPlacement() {
@@ -311,6 +366,47 @@ void TestDownloadCodec::packetPlacement() {
             QCOMPARE(store->values[i][0], Untouched);
     if (first + stored < HistoryCapacity)
         QCOMPARE(store->values[HistoryCapacity - 1][0], Untouched);
+}
+
+void TestDownloadCodec::packetsShortOrLong_data() {
+    // A packet that does not carry exactly the records due at its place is taken like one with a
+    // bad sum: a hole would show the download before, extra records are no part of this one.
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perPacket");
+    QTest::addColumn<int>("packet");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("lengthField"); // -1: the true one
+    QTest::newRow("full packet one short") << 10 << 4 << 0 << 3 << -1;
+    QTest::newRow("last packet one short") << 10 << 4 << 2 << 1 << -1;
+    QTest::newRow("last packet one too many") << 10 << 4 << 2 << 3 << -1;
+    QTest::newRow("past the announced count") << 6 << 4 << 1 << 4 << -1;
+    QTest::newRow("past the store") << HistoryCapacity << 50000 << 2 << 3 << -1;
+    QTest::newRow("length field claims more than arrived") << 10 << 4 << 0 << 3 << 12;
+    QTest::newRow("length field one byte short of the last record") << 10 << 4 << 0 << 4 << 11;
+    QTest::newRow("length field below 4") << 10 << 4 << 0 << 4 << 3;
+    QTest::newRow("empty packet") << 10 << 4 << 1 << 0 << -1;
+}
+
+void TestDownloadCodec::packetsShortOrLong() {
+    QFETCH(int, count);
+    QFETCH(int, perPacket);
+    QFETCH(int, packet);
+    QFETCH(int, records);
+    QFETCH(int, lengthField);
+    auto store = std::make_unique<HistoryStore>();
+    markUntouched(*store);
+    startDownload(*store, count, 2, perPacket, (count + perPacket - 1) / perPacket);
+    store->nextPacket = packet;
+    const PacketStoreResult r = storeDownloadPacket(
+        *store, decodeDownloadPacket(packetFrame(packet, QByteArray(2 * records, '\x05'), lengthField)),
+        loggerStatus(1, false));
+    QVERIFY(!r.taken);
+    QVERIFY(!r.last);
+    QCOMPARE(r.stored, 0);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(store->values[i][0], Untouched);
+    QCOMPARE(store->values[HistoryCapacity - 1][0], Untouched);
+    QCOMPARE(store->nextPacket, packet);
 }
 
 void TestDownloadCodec::packetsNotTaken_data() {

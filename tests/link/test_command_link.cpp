@@ -71,6 +71,9 @@ private slots:
     void transmitterFrames();
     void connectMeasuresRoundTrip();
     void openFailureReported();
+    void openFailureEndsACommandAtOnce();
+    void unpluggedAdapterEndsTheCommandAtOnce_data();
+    void unpluggedAdapterEndsTheCommandAtOnce();
     void commandsWaitWhileTheBootLoaderHasTheLine();
 };
 
@@ -372,6 +375,8 @@ void TestCommandLink::connectMeasuresRoundTrip() {
 }
 
 void TestCommandLink::openFailureReported() {
+    // While scanning, a port that will not open is one more port that did not answer; when the
+    // scan ends there, the status line says why instead of the time-out text.
     Rig r;
     r.serial.failOpen = true;
     r.link.Button2Click();
@@ -379,7 +384,75 @@ void TestCommandLink::openFailureReported() {
     QCOMPARE(r.link.state().portOpen, 1); // writes go nowhere until the time-out closes it
     r.link.Timer1Timer();
     r.link.Timer1Timer();
+    QCOMPARE(r.host.status, QStringLiteral("cannot open"));
+
+    // A port that opens and stays silent ends in the time-out text as always.
+    r.serial.failOpen = false;
+    r.link.Button2Click();
+    r.link.Timer1Timer();
+    r.link.Timer1Timer();
     QCOMPARE(r.host.status, Timeout);
+}
+
+void TestCommandLink::openFailureEndsACommandAtOnce() {
+    // Once an instrument has answered (or on a fixed port), a device that refuses to open ends
+    // the command at once with its cause (the dialout hint comes from the transport), not after
+    // the resends with the time-out text.
+    Rig r;
+    r.connectOnce();
+    int failures = 0;
+    QObject context;
+    r.link.addFailureHandler(&context, [&] { ++failures; });
+    r.serial.failOpen = true;
+    r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
+    QCOMPARE(r.host.status, QStringLiteral("cannot open"));
+    QVERIFY(!r.link.Timer1().isActive());
+    QCOMPARE(r.link.state().portOpen, 0);
+    QCOMPARE(failures, 1);
+    QCOMPARE(r.serial.writes(), 0);
+
+    // The next command, with the device back, goes out.
+    r.serial.failOpen = false;
+    r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
+    QCOMPARE(r.serial.writes(), 1);
+    QVERIFY(r.link.Timer1().isActive());
+}
+
+void TestCommandLink::unpluggedAdapterEndsTheCommandAtOnce_data() {
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("a command") << false;
+    QTest::newRow("a download") << true;
+}
+
+void TestCommandLink::unpluggedAdapterEndsTheCommandAtOnce() {
+    QFETCH(bool, downloading);
+    Rig r;
+    r.connectOnce();
+    int failures = 0;
+    QObject context;
+    r.link.addFailureHandler(&context, [&] { ++failures; });
+    r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
+    if (downloading) {
+        r.link.setDownloadActive(1);
+        r.link.setSerialLine(115200, 32);
+    }
+    r.serial.hangUp();
+    QCOMPARE(r.host.status, QStringLiteral("串口已断开：ttyUSB0"));
+    QVERIFY(!r.link.Timer1().isActive());
+    QCOMPARE(r.link.state().portOpen, 0);
+    QCOMPARE(r.link.state().downloadActive, 0);
+    QCOMPARE(r.serial.baud, 9600u);
+    QCOMPARE(r.serial.log.last(), QStringLiteral("close"));
+    QCOMPARE(failures, 1);
+    // A second notice of the same loss changes nothing.
+    r.serial.hangUp();
+    QCOMPARE(failures, 1);
+
+    // The adapter is back: the next connect opens the port again and works.
+    r.link.Button2Click();
+    r.receive(responseFrame(0x01, QByteArray(10, '\0')));
+    QCOMPARE(r.link.state().connected, 1);
+    QCOMPARE(r.serial.log.filter(QStringLiteral("open ")).size(), 2); // the command, the connect
 }
 
 void TestCommandLink::commandsWaitWhileTheBootLoaderHasTheLine() {

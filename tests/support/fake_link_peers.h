@@ -72,6 +72,8 @@ struct FakeSerial : SerialTransport {
         return SendResult::Sent;
     }
     void receive(const QByteArray& bytes) const { deliver(bytes); }
+    // The adapter is pulled: the device reports it once.
+    void hangUp() const { lineLost(); }
     void setBaudRate(quint32 rate) override { baud = rate; }
     void setReadIntervalTimeout(quint32 ms) override { readInterval = ms; }
     void applyLinkDefaults() override {

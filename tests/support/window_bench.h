@@ -21,8 +21,8 @@ struct WindowBench {
     std::unique_ptr<TForm1> w;
     QStringList statusTexts; // every text the status line showed, in order
     QStringList messages;
-    QStringList questions;  // every confirmation asked, in order
-    bool answerYes = true;  // how the recorded confirmations are answered
+    QStringList questions; // every confirmation asked, in order
+    bool answerYes = true; // how the recorded confirmations are answered
     MessageHandler previous;
     ConfirmHandler previousConfirm;
 
