@@ -3,6 +3,7 @@
 #include "device/channel_format.h"
 #include "history/wall_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -358,10 +359,20 @@ HistoryAxes historyAxes(const HistoryStatistics& stats, const DeviceStatus& stat
     // One interval after the start is where a logger's first record lies. A first record that
     // lies earlier (its own stamp, or the T marker's record at the start itself) would begin off
     // the chart, so the axis reaches back to it.
-    if (!times.times.empty())
-        axes.timeMinimum = qMin(axes.timeMinimum, times.times.front());
+    // Stamps from an instrument need not be in order: the axis spans the earliest to the latest.
+    if (!times.times.empty()) {
+        const auto [earliest, latest] = std::minmax_element(times.times.begin(), times.times.end());
+        axes.timeMinimum = qMin(axes.timeMinimum, qint64(*earliest));
+        axes.timeSpan = qint64(*latest) - axes.timeMinimum;
+        // A chart cannot show a span of nothing (it would keep whatever range it had): records
+        // that all share one time get a little room on either side, an interval at least.
+        if (axes.timeSpan <= 0) {
+            const qint64 room = qMax<qint64>(60, qint64(status.recordInterval));
+            axes.timeMinimum = qint64(*latest) - room;
+            axes.timeSpan = 2 * room;
+        }
+    }
     // Without records there is no last time; the axis then shows just its minimum.
-    axes.timeSpan = times.times.empty() ? 0 : times.times.back() - axes.timeMinimum;
 
     const int n = status.decodedChannelCount();
     std::array<qint32, MaxChannels> alarmLow{}, alarmHigh{};

@@ -248,7 +248,10 @@ void TestHistoryDecoding::stampedTimes() {
     s->stamps[0] = {13, 13, 1, 0, 0, 0};
     const HistoryDecoding fallback = decodeHistory(*s, status);
     QCOMPARE(fallback.columns[1][1], "2013-01-01_01:01:01");
-    QCOMPARE(fallback.axes.timeMinimum, utc(2013, 1, 1, 1, 1, 1));
+    // The axis shows every record, from the earliest stamp to the latest, in whatever order
+    // they came.
+    QCOMPARE(fallback.axes.timeMinimum, utc(2012, 1, 1, 0, 0, 0));
+    QCOMPARE(fallback.axes.timeMinimum + fallback.axes.timeSpan, utc(2013, 1, 1, 1, 1, 1));
 }
 
 void TestHistoryDecoding::refusals_data() {
@@ -477,10 +480,12 @@ void TestHistoryDecoding::timeAxis_data() {
     QTest::addColumn<qint64>("minimum");
     QTest::addColumn<qint64>("span");
     const qint64 afterStart = utc(2013, 5, 7, 14, 4, 9);
-    QTest::newRow("one record, one interval after the start") << 1 << 0 << afterStart << qint64(0);
+    // One record: a span of nothing would leave the chart where it was (at the PC's date), so
+    // the record gets an interval on either side.
+    QTest::newRow("one record, one interval after the start") << 1 << 0 << afterStart - 60 << qint64(120);
     QTest::newRow("three records") << 3 << 0 << afterStart << qint64(120);
     // With the T marker the first record lies at the start itself; the axis reaches back to it.
-    QTest::newRow("T marker, one record") << 1 << 1 << utc(2013, 5, 7, 14, 3, 9) << qint64(0);
+    QTest::newRow("T marker, one record") << 1 << 1 << utc(2013, 5, 7, 14, 2, 9) << qint64(120);
     QTest::newRow("T marker, three records") << 3 << 1 << utc(2013, 5, 7, 14, 3, 9) << qint64(120);
 }
 
