@@ -60,6 +60,8 @@ QString entryFieldName(EntryField field) {
         return QStringLiteral("打印份数");
     case EntryField::Interval:
         return QStringLiteral("记录间隔");
+    case EntryField::SerialPort:
+        return QStringLiteral("串口");
     }
     return QString();
 }

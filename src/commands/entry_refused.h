@@ -40,6 +40,7 @@ enum class EntryField {
     TransmitterChannel,
     PrintCount,
     Interval,
+    SerialPort,
 };
 
 // The field's name as the operator knows it from its label ("用户名", "端口", …).

@@ -1,6 +1,7 @@
 #include "firmware/firmware_text.h"
 
 #include "codec/hex_text.h"
+#include "firmware/transfer_plan.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ std::optional<FirmwareFormatError> checkFirmwareLines(const QList<QByteArray>& l
             // An odd digit would shift every byte after it by half a byte.
             if (!allHex(s) || s.size() % 2 != 0)
                 return lineError(number, QStringLiteral("不是成对的十六进制数"));
+            // A line is never split between blocks, so a longer one would overflow the boot
+            // loader's buffer with the flash already erased.
+            if (s.size() / 2 > BlockBytes)
+                return lineError(number, QStringLiteral("有") + QString::number(s.size() / 2) +
+                                             QStringLiteral("字节数据，超过一个数据块的") +
+                                             QString::number(BlockBytes) + QStringLiteral("字节"));
             break;
         }
     }

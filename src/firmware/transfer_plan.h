@@ -38,7 +38,10 @@ struct TransferStep {
     }
 };
 
-// Digits gathered beyond this go out as a block (with the usual 32 digits a line: 96 bytes).
-inline constexpr int BlockDigitLimit = 168;
+// The boot loader takes a block of at most 100 bytes. The gathered digits go out as soon as one
+// more line of the usual 16 bytes could take them past that: beyond 168 digits (with 32 digits
+// a line the blocks carry 96 bytes).
+inline constexpr int BlockBytes = 100;
+inline constexpr int BlockDigitLimit = 2 * BlockBytes - 32;
 
 QList<TransferStep> transferPlan(const QList<QByteArray>& lines, const TransferPauses& pauses = {});

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -19,6 +20,11 @@
 
 namespace {
 
+const QString NoFileText = QStringLiteral("请先点“选择固件”选择固件文件，未发送任何数据。");
+const QString ConfirmText =
+    QStringLiteral("升级将擦除仪器内现有的程序，再写入固件“%1”；原来的设置在升级成功后"
+                   "自动写回。升级过程中请勿断开连接，也不要做其他操作。\n\n"
+                   "确定开始升级吗？");
 const QString UnconfirmedText = QStringLiteral("升级未确认：设备没有按时回答升级成功，未写回原来的信息。"
                                                "请重新连接设备核对固件版本，必要时重新升级");
 
@@ -47,7 +53,8 @@ FirmwarePage::FirmwarePage(const PageContext& context, QWidget* parent)
     h->addWidget(GroupBox26, 2);
     h->addStretch(1);
     connect(Button70, &QPushButton::clicked, this, &FirmwarePage::Button70Click);
-    connect(Button69, &QPushButton::clicked, this, &FirmwarePage::Button69Click);
+    // Only the operator's own click asks before the instrument's program is erased.
+    connect(Button69, &QPushButton::clicked, this, [this] { startUpgrade(true); });
 }
 
 void FirmwarePage::bindWindow(QFileDialog* openDialog1, std::function<void()> pressButton12) {
@@ -86,16 +93,79 @@ void FirmwarePage::Button70Click() {
 }
 
 void FirmwarePage::Button69Click() {
+    startUpgrade(false);
+}
+
+void FirmwarePage::startUpgrade(bool operatorClick) {
     // A restart request in the middle of the transfer would be written into the flash.
     if (m_transferRunning) {
         context().setStatusText(upgradeBusyText());
         return;
     }
+    // The restart request goes to the address the box shows, and never into a download's line.
+    if (context().refusedWhileDownloading() || !context().resolveAddress())
+        return;
+    // Once the boot loader runs, the instrument has no firmware left to go back to: a file that
+    // cannot be sent whole is refused while the instrument still runs its own.
+    std::optional<CheckedFirmware> firmware = readCheckedFirmware();
+    if (!firmware)
+        return;
+    if (operatorClick &&
+        !context().confirmed(ConfirmText.arg(QFileInfo(Edit41->text().trimmed()).fileName())))
+        return;
+    // The question runs the event loop: a boot loader that announced itself meanwhile has had
+    // its transfer.
+    if (m_transferRunning) {
+        context().setStatusText(upgradeBusyText());
+        return;
+    }
+    m_firmware = std::move(firmware);
     LinkPort& link = *context().link;
     link.stopResponseTimer();
     context().setStatusText(BootText::Waiting);
     link.setBootMode(1);
     link.sendRaw(buildCommandFrame(context().address(), Cmd::StartUpgradePiece));
+}
+
+std::optional<FirmwarePage::CheckedFirmware> FirmwarePage::readCheckedFirmware() {
+    const QString path = Edit41->text().trimmed();
+    if (path.isEmpty()) {
+        context().setStatusText(NoFileText);
+        return std::nullopt;
+    }
+    // The file is read once, whole: what is checked is what is sent.
+    QFile file(path);
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable && file.size() > MaxFirmwareFileBytes) {
+        context().setStatusText(
+            QStringLiteral("固件文件过大，不是本设备的固件，未发送任何数据，请重新选择固件！"));
+        return std::nullopt;
+    }
+    QByteArray content;
+    if (readable) {
+        content = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    }
+    if (!readable) {
+        showMessage(window(), QStringLiteral("无法读取固件文件“") + file.fileName() + QStringLiteral("”：") +
+                                  file.errorString() + QStringLiteral("，未发送任何数据。"));
+        return std::nullopt;
+    }
+    CheckedFirmware firmware;
+    firmware.lines = firmwareLines(content);
+    const ChipCheck chip = checkChip(quint8(context().status ? context().status->featureFlags : 0),
+                                     firmware.lines.isEmpty() ? QByteArray() : firmware.lines.first());
+    if (!chip.accepted) {
+        context().setStatusText(chip.message);
+        return std::nullopt;
+    }
+    // Erasing and then stopping at a bad line would leave the instrument without firmware.
+    if (const auto error = checkFirmwareLines(firmware.lines)) {
+        context().setStatusText(error->text);
+        return std::nullopt;
+    }
+    firmware.chipMessage = chip.message;
+    return firmware;
 }
 
 void FirmwarePage::aBootAnswer(QByteArrayView burst) {
@@ -154,38 +224,16 @@ void FirmwarePage::setProgress(int position, int maximum) {
 }
 
 void FirmwarePage::aBootOpenFormTxt() {
-    // The file is read once, whole: what is checked is what is sent.
-    QFile file(Edit41->text().trimmed());
-    QByteArray content;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable && file.size() > MaxFirmwareFileBytes) {
-        context().setStatusText(
-            QStringLiteral("固件文件过大，不是本设备的固件，未发送任何数据，请重新选择固件！"));
+    // Only a start whose file passed its checks puts the link into boot mode; without one
+    // nothing may be erased.
+    if (!m_firmware) {
+        context().setStatusText(NoFileText);
         return;
     }
-    if (readable) {
-        content = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-    }
-    if (!readable) {
-        showMessage(window(), QStringLiteral("无法读取固件文件“") + file.fileName() + QStringLiteral("”：") +
-                                  file.errorString());
-        return;
-    }
-    const QList<QByteArray> lines = firmwareLines(content);
+    const QList<QByteArray> lines = m_firmware->lines;
     setProgress(0, int(lines.size()));
-
-    const ChipCheck chip = checkChip(quint8(context().status ? context().status->featureFlags : 0),
-                                     lines.isEmpty() ? QByteArray() : lines.first());
-    if (!chip.message.isEmpty())
-        context().setStatusText(chip.message);
-    if (!chip.accepted)
-        return;
-    // Erasing and then stopping at a bad line would leave the instrument without firmware.
-    if (const auto error = checkFirmwareLines(lines)) {
-        context().setStatusText(error->text);
-        return;
-    }
+    if (!m_firmware->chipMessage.isEmpty())
+        context().setStatusText(m_firmware->chipMessage);
 
     LinkPort& link = *context().link;
     TransferHooks hooks;

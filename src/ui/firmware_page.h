@@ -4,8 +4,11 @@
 #include "ui/page.h"
 
 #include <QByteArrayView>
+#include <QList>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QFileDialog;
 class QGroupBox;
@@ -29,10 +32,14 @@ public:
     void registerResponses() override;
 
     void Button70Click(); // choose the firmware file
-    void Button69Click(); // start: the instrument restarts into its boot loader
+    // Start: the file in Edit41 is read and checked whole, then the instrument restarts into its
+    // boot loader. A file that fails is refused with its reason and nothing is sent. This is the
+    // click made in code; the operator's click on Button69 also asks before it goes on.
+    void Button69Click();
     // The boot branch of the receive path: one burst from the boot loader.
     void aBootAnswer(QByteArrayView burst);
-    // One transfer of the file in Edit41; runs when the boot loader has announced itself.
+    // One transfer of the file checked at the last start; runs when the boot loader has
+    // announced itself.
     void aBootOpenFormTxt();
 
     // The file choice; by default OpenDialog1. Returns the chosen path, empty when cancelled.
@@ -50,12 +57,22 @@ public:
     QPushButton *Button70, *Button69;
 
 private:
+    // The file as it was read and checked when the upgrade was started: what is sent.
+    struct CheckedFirmware {
+        QList<QByteArray> lines;
+        QString chipMessage; // shown once the boot loader has announced itself; empty: none
+    };
+
     QString chooseWithDialog();
+    void startUpgrade(bool operatorClick);
+    // Reads the file in Edit41 whole and checks it; a refusal is shown to the operator.
+    std::optional<CheckedFirmware> readCheckedFirmware();
     void setProgress(int position, int maximum = -1);
 
     QFileDialog* m_openDialog1 = nullptr;
     std::function<void()> m_pressButton12;
     QString m_bootVersionText;
+    std::optional<CheckedFirmware> m_firmware;
     bool m_transferRunning = false;
     bool m_completed = false;      // the boot loader reported success during this transfer
     bool m_announcedAgain = false; // the boot loader started over while the transfer paused

@@ -10,6 +10,7 @@
 #include "serial/port_list.h"
 #include "serial/tcomm.h"
 #include "serial/tcomm_transport.h"
+#include "ui/combo_entry.h"
 #include "ui/firmware_page.h"
 #include "ui/gprs_page.h"
 #include "ui/history_download.h"
@@ -17,6 +18,7 @@
 #include "ui/history_pages.h"
 #include "ui/info_page.h"
 #include "ui/login_forms.h"
+#include "ui/message_box.h"
 #include "ui/receiver_page.h"
 #include "ui/recording_bar.h"
 #include "ui/settings_page.h"
@@ -284,6 +286,15 @@ void TForm1::Button2Click() {
     // address the box shows, typed or chosen.
     if (m_context.refusedWhileDownloading() || !m_context.resolveAddress())
         return;
+    // On a fixed port the connect goes to the port the box shows, typed or chosen.
+    if (CheckBox4->isChecked() && ComboBox3->count() > 0) {
+        try {
+            resolveComboEntry(ComboBox3, EntryField::SerialPort);
+        } catch (const EntryRefused& e) {
+            showMessage(this, e.message());
+            return;
+        }
+    }
     m_hooks.connectRequested();
 }
 

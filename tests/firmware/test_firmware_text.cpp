@@ -74,6 +74,17 @@ void TestFirmwareText::wholeFileCheck_data() {
         << QStringLiteral("固件文件第3行的地址不是四位十六进制数") + tail;
     QTest::newRow("address of five digits") << QList<QByteArray>{"@14000", "01 02", "q"} << 1
                                             << QStringLiteral("固件文件第1行的地址不是四位十六进制数") + tail;
+    // A block holds 100 bytes; blanks and full stops between the digits do not count.
+    QByteArray blockLine;
+    for (int i = 0; i < 100; ++i)
+        blockLine += QByteArray::number(i % 256 + 16, 16) + (i % 2 ? " " : ".");
+    QTest::newRow("a line of one block") << QList<QByteArray>{"@4000", blockLine, "q"} << 0 << QString();
+    QTest::newRow("a line one byte over a block")
+        << QList<QByteArray>{"@4000", "01 02", blockLine + "FF", "q"} << 3
+        << QStringLiteral("固件文件第3行有101字节数据，超过一个数据块的100字节") + tail;
+    QTest::newRow("a line of 10000 bytes")
+        << QList<QByteArray>{"@4000", QByteArray(20000, 'A'), "q"} << 2
+        << QStringLiteral("固件文件第2行有10000字节数据，超过一个数据块的100字节") + tail;
     QTest::newRow("no end line") << QList<QByteArray>{"@4000", "01 02", "03 04"} << 3
                                  << QStringLiteral("固件文件第3行已是文件末尾，没有结束行q") + tail;
     QTest::newRow("empty file") << QList<QByteArray>{} << 1

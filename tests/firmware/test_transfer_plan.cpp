@@ -94,6 +94,9 @@ void TestTransferPlan::plan_data() {
     // 168 digits are not yet a block; one digit pair more is.
     QTest::newRow("one long line") << QList<QByteArray>{QByteArray(168, 'A'), QByteArray(2, 'B'), "q"}
                                    << erase + QStringList{"require 3-5", "pause 256", "block 85"} + end;
+    QTest::newRow("a line of a whole block")
+        << QList<QByteArray>{QByteArray(200, 'A'), "q"}
+        << erase + QStringList{"require 3-5", "pause 256", "block 100"} + end;
 }
 
 void TestTransferPlan::plan() {

@@ -13,6 +13,7 @@
 #include "ui/recording_bar.h"
 #include "ui/settings_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@ class TestCommandGuards : public QObject {
 private slots:
     void typedAddressIsTheOneSent_data();
     void typedAddressIsTheOneSent();
+    void typedFixedPortIsTheOneOpened();
     void destructiveClicksAsk_data();
     void destructiveClicksAsk();
     void clicksInCodeNeverAsk();
@@ -99,6 +101,25 @@ void TestCommandGuards::typedAddressIsTheOneSent() {
     QCOMPARE(quint8(b.sim.request(before + 1).bytes.at(2)), quint8(0x1a)); // set clock
     QCOMPARE(b.w->ComboBox4->currentIndex(), address);
     QVERIFY(b.messages.isEmpty());
+}
+
+void TestCommandGuards::typedFixedPortIsTheOneOpened() {
+    WindowBench b(QStringLiteral("logger"));
+    QVERIFY(b.ready());
+    b.w->CheckBox4->setChecked(true);
+    const int before = b.sim.requestCount();
+    type(b.w->ComboBox3, QStringLiteral("ttyUSB9"));
+    b.w->Button2->click();
+    QCOMPARE(b.messages.size(), 1);
+    QVERIFY2(b.messages.first().contains(QStringLiteral("串口")), qPrintable(b.messages.first()));
+    QCOMPARE(b.sim.requestCount(), before);
+
+    // The box's own item, typed: the connect goes to it.
+    type(b.w->ComboBox3, b.sim.ptyName());
+    b.w->Button2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(b.sim.requestCount(), before + 1, WaitMs);
+    QVERIFY(b.ready());
+    QCOMPARE(b.messages.size(), 1);
 }
 
 void TestCommandGuards::destructiveClicksAsk_data() {

@@ -1,7 +1,7 @@
 // The firmware upgrade through the window against the simulated instrument and its boot loader
 // over a pseudo-terminal: the image the boot loader keeps, the write-back of the settings shown
-// before the upgrade, files that are refused, a boot loader that misbehaves, and the boot
-// branch of the receive path.
+// before the upgrade, the operator's question, files that are refused, a boot loader that
+// misbehaves, and the boot branch of the receive path.
 
 #include "../support/window_bench.h"
 #include "link/link_port.h"
@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 class TestFirmwareUpgrade : public QObject {
@@ -18,6 +19,7 @@ class TestFirmwareUpgrade : public QObject {
 private slots:
     void upgradeAndWriteBack_data();
     void upgradeAndWriteBack();
+    void declinedUpgradeSendsNothing();
     void refusedFileSendsNothing_data();
     void refusedFileSendsNothing();
     void misbehavingBootLoader_data();
@@ -152,7 +154,11 @@ void TestFirmwareUpgrade::upgradeAndWriteBack() {
 
     const int requestsBefore = b.sim.requestCount();
     b.statusTexts.clear();
-    page.Button69Click();
+    page.Button69->click();
+    QCOMPARE(b.questions.size(), 1);
+    QVERIFY2(b.questions.first().contains(QStringLiteral("擦除")) &&
+                 b.questions.first().contains(u"“fw.txt”"),
+             qPrintable(b.questions.first()));
     QTRY_VERIFY_WITH_TIMEOUT(b.codes().size() >= requestsBefore + 1 + writeBack.size(), 60000);
     QVERIFY(b.idle());
 
@@ -171,51 +177,81 @@ void TestFirmwareUpgrade::upgradeAndWriteBack() {
     QVERIFY(b.messages.isEmpty());
 }
 
+void TestFirmwareUpgrade::declinedUpgradeSendsNothing() {
+    WindowBench b(QStringLiteral("upgradable"));
+    QVERIFY(b.ready());
+    prepare(b, writeFile(m_dir, QStringLiteral("fw.txt"), tiTxt({{0x4000, 8}})));
+    const QString shown = b.status();
+    b.answerYes = false;
+    b.w->firmwarePage->Button69->click();
+    QCOMPARE(b.questions.size(), 1);
+    QCOMPARE(b.status(), shown);
+    QCOMPARE(b.w->link->state().bootMode, 0);
+
+    // Asked again, Yes: the only restart the instrument saw is this one.
+    b.answerYes = true;
+    b.w->firmwarePage->Button69->click();
+    QCOMPARE(b.questions.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(b.sim.state().boot.upgrades, 1, 60000);
+    QVERIFY(b.idle());
+    QCOMPARE(b.sim.state().boot.restarts, 1);
+}
+
 void TestFirmwareUpgrade::refusedFileSendsNothing_data() {
-    QTest::addColumn<QByteArray>("file"); // empty: no such file
-    QTest::addColumn<QString>("text");    // the status line's last text, or the message box's start
-    QTest::newRow("wrong chip") << tiTxt({{0x8000, 8}})
+    QTest::addColumn<QString>("name");    // empty: no file chosen
+    QTest::addColumn<QByteArray>("file"); // null: no such file
+    QTest::addColumn<QString>("text");    // the status line's text, or the message box's start
+    const QString tail = QStringLiteral("，未发送任何数据，请重新选择固件！");
+    QTest::newRow("no file chosen") << QString() << QByteArray()
+                                    << QStringLiteral("请先点“选择固件”选择固件文件，未发送任何数据。");
+    QTest::newRow("no such file") << QStringLiteral("missing.txt") << QByteArray()
+                                  << QStringLiteral("无法读取固件文件");
+    QTest::newRow("wrong chip") << QStringLiteral("chip.txt") << tiTxt({{0x8000, 8}})
                                 << QStringLiteral("芯片B，固件有误！请重新选择固件！");
     QByteArray odd = tiTxt({{0x4000, 8}});
     odd.replace("\r\nq", "\r\n0\r\nq");
-    QTest::newRow("odd digits before the end") << odd
-                                               << QStringLiteral("固件文件第10行不是成对的十六进制数，"
-                                                                 "未发送任何数据，请重新选择固件！");
-    QTest::newRow("no end line") << tiTxt({{0x4000, 8}}).replace("q\r\n", "")
-                                 << QStringLiteral("固件文件第9行已是文件末尾，没有结束行q，"
-                                                   "未发送任何数据，请重新选择固件！");
-    QTest::newRow("no such file") << QByteArray() << QStringLiteral("无法读取固件文件");
+    QTest::newRow("odd digits before the end")
+        << QStringLiteral("odd.txt") << odd << QStringLiteral("固件文件第10行不是成对的十六进制数") + tail;
+    QTest::newRow("no end line") << QStringLiteral("noend.txt") << tiTxt({{0x4000, 8}}).replace("q\r\n", "")
+                                 << QStringLiteral("固件文件第9行已是文件末尾，没有结束行q") + tail;
+    QByteArray longLine = tiTxt({{0x4000, 8}});
+    longLine.replace("\r\nq", "\r\n" + QByteArray(20000, '1') + "\r\nq");
+    QTest::newRow("a line longer than a block")
+        << QStringLiteral("long.txt") << longLine
+        << QStringLiteral("固件文件第10行有10000字节数据，超过一个数据块的100字节") + tail;
 }
 
 void TestFirmwareUpgrade::refusedFileSendsNothing() {
+    QFETCH(QString, name);
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
-    const QString path = file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.txt"))
-                                        : writeFile(m_dir, QStringLiteral("refused.txt"), file);
+    QString path;
+    if (!name.isEmpty())
+        path = file.isNull() ? m_dir.filePath(name) : writeFile(m_dir, name, file);
     WindowBench b(QStringLiteral("upgradable"));
-    QVERIFY(b.connected());
-    QVERIFY(b.idle());
+    QVERIFY(b.ready());
     prepare(b, path);
-    b.w->firmwarePage->Button69Click();
-    QTRY_COMPARE_WITH_TIMEOUT(b.sim.state().boot.restarts, 1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(b.w->link->state().bootMode, 0, WaitMs);
-    if (file.isEmpty()) {
+    // Refused before the question: the operator is not asked about a file that cannot go.
+    b.w->firmwarePage->Button69->click();
+    QVERIFY(b.questions.isEmpty());
+    if (file.isNull() && !name.isEmpty()) {
         QCOMPARE(b.messages.size(), 1);
         QVERIFY2(b.messages.first().startsWith(text), qPrintable(b.messages.first()));
         QVERIFY(b.messages.first().contains(path));
     } else {
         QCOMPARE(b.status(), text);
+        QVERIFY(b.messages.isEmpty());
     }
-    // Not even the erase request went out.
-    QVERIFY(b.sim.state().boot.sequences.isEmpty());
-    QCOMPARE(b.codes().last(), 0x2E);
+    QCOMPARE(b.w->link->state().bootMode, 0);
 
-    // The boot loader still waits: the right file and another start upgrade it.
+    // The instrument still runs its own firmware: the right file and another start upgrade it,
+    // and that start's restart request is the only one it ever got.
     const QString good = writeFile(m_dir, QStringLiteral("good.txt"), tiTxt({{0x4000, 8}}));
     prepare(b, good);
     b.w->firmwarePage->Button69Click();
     QTRY_COMPARE_WITH_TIMEOUT(b.sim.state().boot.upgrades, 1, 60000);
     QVERIFY(b.idle());
+    QCOMPARE(b.sim.state().boot.restarts, 1);
     QCOMPARE(b.sim.state().boot.flatImage().toHex(), independentImage(good).toHex());
 }
 
@@ -260,6 +296,8 @@ void TestFirmwareUpgrade::misbehavingBootLoader() {
     }
     QCOMPARE(b.sim.requestCount(), requestsBefore + 1);
     QCOMPARE(b.w->link->state().restoreAfterUpgrade, 0);
+    // A start made in code asks nothing.
+    QVERIFY(b.questions.isEmpty());
 }
 
 void TestFirmwareUpgrade::bootBranch() {
@@ -269,7 +307,7 @@ void TestFirmwareUpgrade::bootBranch() {
     // A boot loader that never announces itself: the window waits, with no timer running.
     b.sim.updateState([](SimProfile& p) { p.boot.announce = false; });
     FirmwarePage& page = *b.w->firmwarePage;
-    prepare(b, writeFile(m_dir, QStringLiteral("wrong.txt"), tiTxt({{0x8000, 8}})));
+    prepare(b, writeFile(m_dir, QStringLiteral("fw.txt"), tiTxt({{0x4000, 8}})));
     page.Button69Click();
     QTRY_COMPARE_WITH_TIMEOUT(b.sim.state().boot.restarts, 1, WaitMs);
     QCOMPARE(b.status(), QStringLiteral("开始升级，等待复位..."));
@@ -283,7 +321,6 @@ void TestFirmwareUpgrade::bootBranch() {
 
     // Any other command is refused rather than sent into the boot loader's byte stream.
     const int requests = b.sim.requestCount();
-    const int sequences = int(b.sim.state().boot.sequences.size());
     b.w->settingsPage->Button12Click();
     QCOMPARE(b.status(), upgradeBusyText());
 
@@ -307,22 +344,25 @@ void TestFirmwareUpgrade::bootBranch() {
     QCOMPARE(b.w->link->state().connected, 0);
     QCOMPARE(b.status(), QStringLiteral("写入FLASH，升级时不要做其他操作..."));
 
-    // Announcement and erase answer in one burst: only the announcement counts. Version byte
-    // 0x41 is version 17. The wrong file for this chip ends the transfer at once.
+    // Announcement and erase answer in one burst: only the announcement counts, so with the
+    // boot loader silent the first full block finds the announcement's boot mode. Version byte
+    // 0x41 is version 17.
+    b.sim.updateState([](SimProfile& p) { p.boot.silentAfterBlocks = 0; });
     b.statusTexts.clear();
     deliver("0Ae");
     QCOMPARE(page.bootVersionText(), QStringLiteral("v17，"));
-    QCOMPARE(b.statusTexts, (QStringList{QStringLiteral("v17，复位成功"),
-                                         QStringLiteral("芯片B，固件有误！请重新选择固件！")}));
+    QCOMPARE(b.statusTexts.first(2),
+             (QStringList{QStringLiteral("v17，复位成功"), QStringLiteral("芯片B，固件正确！")}));
+    QCOMPARE(b.status(), QStringLiteral("2"));
     QCOMPARE(b.w->link->state().bootMode, 0);
     // The version stays for the next upgrade's answers.
     page.Button69Click();
     deliver("@");
     QCOMPARE(b.status(), QStringLiteral("v17，取得地址，升级时不要做其他操作..."));
     QTRY_COMPARE_WITH_TIMEOUT(b.sim.state().boot.restarts, 3, WaitMs);
-    // Nothing reached the instrument but the restart requests.
+    // No frame reached the instrument but the restart requests, and no block.
     QCOMPARE(b.sim.requestCount(), requests);
-    QCOMPARE(int(b.sim.state().boot.sequences.size()), sequences + 1);
+    QCOMPARE(b.sim.state().boot.blocksWritten, 0);
 }
 
 QTEST_MAIN(TestFirmwareUpgrade)
