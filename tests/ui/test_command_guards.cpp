@@ -25,6 +25,8 @@ class TestCommandGuards : public QObject {
 private slots:
     void typedAddressIsTheOneSent_data();
     void typedAddressIsTheOneSent();
+    void typedListEntriesAreTheOnesSent_data();
+    void typedListEntriesAreTheOnesSent();
     void typedFixedPortIsTheOneOpened();
     void destructiveClicksAsk_data();
     void destructiveClicksAsk();
@@ -100,6 +102,54 @@ void TestCommandGuards::typedAddressIsTheOneSent() {
     QCOMPARE(quint8(b.sim.request(before + 1).bytes.at(1)), quint8(address));
     QCOMPARE(quint8(b.sim.request(before + 1).bytes.at(2)), quint8(0x1a)); // set clock
     QCOMPARE(b.w->ComboBox4->currentIndex(), address);
+    QVERIFY(b.messages.isEmpty());
+}
+
+void TestCommandGuards::typedListEntriesAreTheOnesSent_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("at");    // payload byte that carries the entry
+    QTest::addColumn<int>("value"); // -1: refused, nothing sent
+    QTest::newRow("new address") << "ComboBox5"
+                                 << "地址9"
+                                 << "Button11" << 0x04 << 0 << 9;
+    QTest::newRow("new address by number") << "ComboBox5"
+                                           << "9"
+                                           << "Button11" << 0x04 << 0 << 9;
+    QTest::newRow("new address past the list") << "ComboBox5"
+                                               << "地址300"
+                                               << "Button11" << 0x04 << 0 << -1;
+    QTest::newRow("power mode") << "ComboBox17"
+                                << "省电模式"
+                                << "Button34" << 0x1E << 10 << 1;
+    QTest::newRow("power mode not an item") << "ComboBox17"
+                                            << "睡眠模式"
+                                            << "Button34" << 0x1E << 10 << -1;
+}
+
+void TestCommandGuards::typedListEntriesAreTheOnesSent() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(int, code);
+    QFETCH(int, at);
+    QFETCH(int, value);
+    WindowBench b(QStringLiteral("logger"));
+    QVERIFY(b.ready());
+    b.w->link->setResponseTimeoutMs(300);
+    const int before = b.sim.requestCount();
+    type(b.w->findChild<QComboBox*>(box), typed);
+    b.w->findChild<QPushButton*>(button)->click();
+    if (value < 0) {
+        QCOMPARE(b.messages.size(), 1);
+        QCOMPARE(b.sim.requestCount(), before);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.sim.requestCount(), before + 1, WaitMs);
+    QCOMPARE(quint8(b.sim.request(before + 1).bytes.at(2)), quint8(code));
+    QCOMPARE(int(quint8(b.lastPayload().at(at))), value);
     QVERIFY(b.messages.isEmpty());
 }
 
