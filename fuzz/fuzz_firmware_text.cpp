@@ -1,6 +1,7 @@
 // Firmware files of any content: split into lines, checked whole, the chip check, and the
 // transfer plan of every file the check accepts. An accepted file is sent exactly as it stands
-// up to its end line, however it is cut into blocks, between the erase and the end request.
+// up to its end line, in blocks no larger than the boot loader's, between the erase and the end
+// request.
 
 #include "firmware/firmware_text.h"
 #include "firmware/transfer_plan.h"
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     QByteArray sentStream;
     for (qsizetype i = 1; i < sends.size(); ++i) {
         FUZZ_CHECK(!sends[i].isEmpty());
+        // No block of an accepted file is larger than the boot loader's block.
+        FUZZ_CHECK(sends[i].size() <= 2 * BlockBytes);
         sentStream += sends[i];
     }
     FUZZ_CHECK(sentStream == fileStream);

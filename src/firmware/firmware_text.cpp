@@ -21,6 +21,28 @@ FirmwareFormatError lineError(int line, const QString& what) {
                       QStringLiteral("，未发送任何数据，请重新选择固件！")};
 }
 
+// The first block of the transfer larger than the boot loader takes, with the line being read
+// when it went. A block goes at the data line that takes the gathered digits past the limit, so
+// that line is the one that made it this large; the short blocks before address and end lines
+// never reach the limit. Worked out from the transfer's own plan so the check cannot drift from
+// how the file is actually cut.
+struct OversizeBlock {
+    int line = 0;
+    qsizetype bytes = 0;
+};
+
+std::optional<OversizeBlock> firstOversizeBlock(const QList<QByteArray>& lines) {
+    int line = 0;
+    for (const TransferStep& step : transferPlan(lines)) {
+        if (step.kind == TransferStep::Kind::Progress)
+            line = step.value;
+        // The chunk is bare digits; the erase, address and end requests are far shorter.
+        else if (step.kind == TransferStep::Kind::Send && step.text.size() / 2 > BlockBytes)
+            return OversizeBlock{line, step.text.size() / 2};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<QByteArray> firmwareLines(const QByteArray& content) {
@@ -42,6 +64,9 @@ FirmwareLineKind firmwareLineKind(const QByteArray& stripped) {
 }
 
 std::optional<FirmwareFormatError> checkFirmwareLines(const QList<QByteArray>& lines) {
+    // Lines up to the one that makes a block too large have passed the checks below by the time
+    // it is reported, so its size counts whole bytes, and the earliest fault is the one named.
+    const std::optional<OversizeBlock> oversize = firstOversizeBlock(lines);
     bool ended = false;
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArray s = aHexStrip(lines[i]);
@@ -65,6 +90,11 @@ std::optional<FirmwareFormatError> checkFirmwareLines(const QList<QByteArray>& l
             if (s.size() / 2 > BlockBytes)
                 return lineError(number, QStringLiteral("有") + QString::number(s.size() / 2) +
                                              QStringLiteral("字节数据，超过一个数据块的") +
+                                             QString::number(BlockBytes) + QStringLiteral("字节"));
+            // Short lines gathered together can still make a block the boot loader cannot take.
+            if (oversize && oversize->line == number)
+                return lineError(number, QStringLiteral("使数据块达到") + QString::number(oversize->bytes) +
+                                             QStringLiteral("字节，超过一个数据块的") +
                                              QString::number(BlockBytes) + QStringLiteral("字节"));
             break;
         }

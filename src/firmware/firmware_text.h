@@ -30,8 +30,9 @@ struct FirmwareFormatError {
 };
 
 // Checks the whole file before the instrument's flash is erased: every data line an even run
-// of hexadecimal digits no longer than one block, every address four hexadecimal digits, an end
-// line somewhere.
+// of hexadecimal digits no longer than one block, no block of the transfer larger than the boot
+// loader takes, every address four hexadecimal digits, an end line somewhere. The earliest
+// faulty line is named.
 // A line that starts with "@" but is not an address line is reported as a bad address.
 std::optional<FirmwareFormatError> checkFirmwareLines(const QList<QByteArray>& lines);
 

@@ -17,6 +17,22 @@ private slots:
     void chipCheck();
 };
 
+namespace {
+
+// count data lines of the given bytes each, written as a file writes them: "10 11 12 …".
+QList<QByteArray> dataLines(int count, int bytes) {
+    QList<QByteArray> lines;
+    for (int k = 0; k < count; ++k) {
+        QByteArray line;
+        for (int i = 0; i < bytes; ++i)
+            line.append(char(16 + (k + i) % 200));
+        lines << line.toHex(' ').toUpper();
+    }
+    return lines;
+}
+
+} // namespace
+
 void TestFirmwareText::lines_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QList<QByteArray>>("expected");
@@ -85,6 +101,27 @@ void TestFirmwareText::wholeFileCheck_data() {
     QTest::newRow("a line of 10000 bytes")
         << QList<QByteArray>{"@4000", QByteArray(20000, 'A'), "q"} << 2
         << QStringLiteral("固件文件第2行有10000字节数据，超过一个数据块的100字节") + tail;
+    // Blocks as the transfer cuts them: lines gathered until they pass 84 bytes, a block at
+    // every address and end line.
+    const QList<QByteArray> at4000{"@4000"}, end{"q"};
+    QTest::newRow("16-byte lines make blocks of 96") << at4000 + dataLines(12, 16) + end << 0 << QString();
+    QTest::newRow("8-byte lines make blocks of 88") << at4000 + dataLines(23, 8) + end << 0 << QString();
+    QTest::newRow("26-byte lines, the fourth makes 104")
+        << at4000 + dataLines(6, 26) + end << 5
+        << QStringLiteral("固件文件第5行使数据块达到104字节，超过一个数据块的100字节") + tail;
+    QTest::newRow("84 bytes gathered, then 16")
+        << at4000 + dataLines(7, 12) + dataLines(1, 16) + end << 0 << QString();
+    QTest::newRow("84 bytes gathered, then 17")
+        << at4000 + dataLines(7, 12) + dataLines(1, 17) + end << 9
+        << QStringLiteral("固件文件第9行使数据块达到101字节，超过一个数据块的100字节") + tail;
+    QTest::newRow("a line of one block after an address line")
+        << at4000 + dataLines(3, 16) + QList<QByteArray>{"@8000", blockLine} + end << 0 << QString();
+    QTest::newRow("a line of one block after gathered data")
+        << at4000 + dataLines(3, 16) + QList<QByteArray>{blockLine} + end << 5
+        << QStringLiteral("固件文件第5行使数据块达到148字节，超过一个数据块的100字节") + tail;
+    QTest::newRow("the earliest fault is named")
+        << at4000 + dataLines(4, 26) + QList<QByteArray>{"0"} + end << 5
+        << QStringLiteral("固件文件第5行使数据块达到104字节，超过一个数据块的100字节") + tail;
     QTest::newRow("no end line") << QList<QByteArray>{"@4000", "01 02", "03 04"} << 3
                                  << QStringLiteral("固件文件第3行已是文件末尾，没有结束行q") + tail;
     QTest::newRow("empty file") << QList<QByteArray>{} << 1
