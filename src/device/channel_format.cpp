@@ -113,6 +113,17 @@ QString aValueToStrByDecimals(qint64 raw, int decimalsCode) {
     }
 }
 
+int aValueDecimals(int decimalsCode) {
+    switch (decimalsCode) {
+    case 1:
+        return 0;
+    case 3:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 QString aChannelValueToStr(qint64 raw, int channelIndex, const DeviceStatus& status) {
     const int code =
         channelIndex >= 0 && channelIndex < MaxChannels ? status.channels[channelIndex].decimalsCode : 0;

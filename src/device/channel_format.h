@@ -14,6 +14,8 @@ QString aUnitText(int unit);
 // Raw value as text with the implied decimals of a decimals code
 // (1 none, 2 one, 3 two, anything else one).
 QString aValueToStrByDecimals(qint64 raw, int decimalsCode);
+// The decimals that text shows for a decimals code: what an entry in the channel's units may hold.
+int aValueDecimals(int decimalsCode);
 // The same with the decimals code of channel index in status.
 QString aChannelValueToStr(qint64 raw, int channelIndex, const DeviceStatus& status);
 

@@ -278,6 +278,7 @@ void TForm1::aLogStateDisplay(qint64 roundTripMs) {
     ComboBox4->setCurrentIndex(qBound(0, m_status.address, ComboBox4->count() - 1));
     setStatusText(connectedStatusText(m_status.address, roundTripMs));
     settingsPage->showDeviceStatus(m_status);
+    transmitterPage->showDeviceStatus(m_status);
     firmwarePage->Label50->setText(infoViewTexts(m_status).firmwareNote);
 }
 

@@ -10,11 +10,13 @@
 #include "device/channel_format.h"
 #include "device/info_view.h"
 #include "link/link_port.h"
+#include "ui/combo_entry.h"
 #include "ui/widget_factory.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -152,16 +154,28 @@ SettingsPage::SettingsPage(const PageContext& context, QWidget* parent) : Page(c
     right->addStretch(1);
     columns->addLayout(right, 2);
 
-    connect(Button12, &QPushButton::clicked, this, &SettingsPage::Button12Click);
+    // Writing the recording parameters restarts the recording, which erases the records; a
+    // factory reset replaces every setting. The operator's click asks first; the write-back
+    // after a firmware upgrade calls the handler in code and does not.
+    connect(Button12, &QPushButton::clicked, this, [this] {
+        if (Page::context().confirmed(
+                QStringLiteral("设置记录参数后仪器将重启记录，仪器内已记录的全部数据将被清除。确定继续吗？")))
+            Button12Click();
+    });
     connect(Button6, &QPushButton::clicked, this, &SettingsPage::Button6Click);
     connect(Button15, &QPushButton::clicked, this, &SettingsPage::Button15Click);
     connect(Button11, &QPushButton::clicked, this, &SettingsPage::Button11Click);
-    connect(Button20, &QPushButton::clicked, this, &SettingsPage::Button20Click);
+    connect(Button20, &QPushButton::clicked, this, [this] {
+        if (Page::context().confirmed(QStringLiteral(
+                "恢复出厂设置将把仪器的全部设置恢复为出厂默认值，当前设置将丢失。确定恢复出厂设置吗？")))
+            Button20Click();
+    });
     connect(Button36, &QPushButton::clicked, this, &SettingsPage::Button36Click);
     connect(Button66, &QPushButton::clicked, this, &SettingsPage::Button66Click);
     connect(Button67, &QPushButton::clicked, this, &SettingsPage::Button67Click);
     connect(ComboBox7, &QComboBox::currentTextChanged, this, &SettingsPage::ComboBox7Change);
     connect(ComboBox8, &QComboBox::currentTextChanged, this, &SettingsPage::ComboBox8Change);
+    connect(ComboBox9, &QComboBox::currentIndexChanged, this, &SettingsPage::ComboBox9Change);
 }
 
 void SettingsPage::aComboboxInit() {
@@ -272,6 +286,8 @@ void SettingsPage::showDeviceStatus(const DeviceStatus& s) {
         DateTimePicker4->setEnabled(true);
         setPickers(DateTimePicker3, DateTimePicker4, s.timedStopTime);
     }
+
+    ComboBox9Change(); // the alarm group starts from what the instrument now holds
 }
 
 namespace {
@@ -307,32 +323,49 @@ void SettingsPage::Button6Click() {
 }
 
 void SettingsPage::Button15Click() {
-    ChannelAlarm alarm;
-    alarm.channelIndex = namedItem(ComboBox9);
-    alarm.switchIndex = namedItem(ComboBox10);
-    // Typed text that names no channel has no decimals to complete the boxes with; the builder
-    // refuses it, and a typed switch, before any box is touched.
-    const bool channel = alarm.channelIndex >= 0 && alarm.channelIndex < MaxChannels;
-    const bool items = channel && alarm.switchIndex >= 0 && alarm.switchIndex < ComboBox10->count();
-    const int decimalsCode =
-        channel ? context().status->channels[size_t(alarm.channelIndex)].decimalsCode : 0;
-    context().send(QStringLiteral("正在设置通道") + QString::number(alarm.channelIndex + 1) +
-                       QStringLiteral("的报警..."),
-                   [&] {
-                       if (items) {
-                           // Each box keeps its completed text, even when a later step refuses.
-                           Edit10->setText(completeAlarmLimit(Edit10->text(), decimalsCode));
-                           alarm.low = alarmLimitSteps(Edit10->text(), decimalsCode, EntryField::AlarmLow);
-                           Edit11->setText(completeAlarmLimit(Edit11->text(), decimalsCode));
-                           alarm.high = alarmLimitSteps(Edit11->text(), decimalsCode, EntryField::AlarmHigh);
-                       }
-                       return buildChannelAlarm(context().address(), alarm);
-                   });
+    // The channel the frame will be built for: typed text that names none is refused there.
+    const QString waiting = QStringLiteral("正在设置通道") + QString::number(comboEntryIndex(ComboBox9) + 1) +
+                            QStringLiteral("的报警...");
+    context().send(waiting, [&] {
+        ChannelAlarm alarm;
+        {
+            // Taking the typed channel selects it; the limits typed for it must not give way to
+            // the stored ones that a change of channel fills in.
+            const QSignalBlocker quiet(ComboBox9);
+            alarm.channelIndex = resolveComboEntry(ComboBox9, EntryField::AlarmChannel);
+        }
+        alarm.switchIndex = resolveComboEntry(ComboBox10, EntryField::AlarmSwitch);
+        const int decimalsCode = context().status->channels[size_t(alarm.channelIndex)].decimalsCode;
+        // Each box keeps its completed text, even when a later step refuses.
+        Edit10->setText(completeAlarmLimit(Edit10->text(), decimalsCode));
+        alarm.low = alarmLimitSteps(Edit10->text(), decimalsCode, EntryField::AlarmLow);
+        Edit11->setText(completeAlarmLimit(Edit11->text(), decimalsCode));
+        alarm.high = alarmLimitSteps(Edit11->text(), decimalsCode, EntryField::AlarmHigh);
+        return buildChannelAlarm(context().address(), alarm);
+    });
+}
+
+void SettingsPage::ComboBox9Change() {
+    const DeviceStatus* s = context().status;
+    if (!s)
+        return;
+    const int index = ComboBox9->currentIndex();
+    if (index < 0 || index >= s->decodedChannelCount()) {
+        // The instrument reported no such channel: there is nothing of its own to start from.
+        Edit10->clear();
+        Edit11->clear();
+        return;
+    }
+    const ChannelParams& c = s->channels[size_t(index)];
+    Edit10->setText(aChannelValueToStr(c.alarmLow, index, *s));
+    Edit11->setText(aChannelValueToStr(c.alarmHigh, index, *s));
+    ComboBox10->setCurrentIndex(c.alarmSwitch == 1 ? 1 : 0);
 }
 
 void SettingsPage::Button11Click() {
-    context().send(QStringLiteral("正在设置新地址"),
-                   [&] { return buildSetAddress(context().address(), ComboBox5->currentIndex()); });
+    context().send(QStringLiteral("正在设置新地址"), [&] {
+        return buildSetAddress(context().address(), resolveComboEntry(ComboBox5, EntryField::NewAddress));
+    });
 }
 
 void SettingsPage::Button20Click() {
@@ -392,8 +425,8 @@ void SettingsPage::registerResponses() {
         return HandlerStep{};
     });
     // The channel named is the one selected now, which is the one just sent unless the operator
-    // has picked another while the answer was on its way. Typed text leaves the selection as it
-    // was (it is never sent), so the number is always that of a channel.
+    // has picked another while the answer was on its way. Typed text is taken as its item before
+    // the frame is built, or refused, so the number is always that of a channel.
     link.registerHandler<Acknowledgement>(
         Cmd::SetChannelAlarm, decodeAcknowledgement, [this](const Acknowledgement&) {
             context().answered(QStringLiteral("通道") + QString::number(ComboBox9->currentIndex() + 1) +

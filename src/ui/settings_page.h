@@ -37,6 +37,8 @@ public:
 
     void ComboBox7Change();
     void ComboBox8Change();
+    // Another alarm channel chosen: its limits and switch from the last connect.
+    void ComboBox9Change();
     void Button12Click(); // recording parameters, then restart
     void Button6Click();  // model and serial number
     void Button15Click(); // one channel's alarm limits and switch

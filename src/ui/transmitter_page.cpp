@@ -7,6 +7,7 @@
 #include "link/link_port.h"
 #include "transmitter/transmitter_requests.h"
 #include "transmitter/transmitter_responses.h"
+#include "ui/combo_entry.h"
 #include "ui/message_box.h"
 #include "ui/transmitter_download.h"
 #include "ui/widget_factory.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +111,7 @@ TransmitterPage::TransmitterPage(const PageContext& context, QWidget* parent)
     connect(Button51, &QPushButton::clicked, this, &TransmitterPage::Button51Click);
     connect(Button52, &QPushButton::clicked, this, &TransmitterPage::Button52Click);
     connect(Button53, &QPushButton::clicked, this, &TransmitterPage::Button53Click);
+    connect(ComboBox16, &QComboBox::currentIndexChanged, this, &TransmitterPage::ComboBox16Change);
 
     auto* columns = new QHBoxLayout(this);
     columns->addWidget(GroupBox15, 1);
@@ -150,8 +153,13 @@ void TransmitterPage::registerResponses() {
 }
 
 void TransmitterPage::start(int op, const QString& waitingText, const std::function<HexText()>& build) {
-    context().link->setTransmitterOp(op);
-    context().send(waitingText, build);
+    // The operation names the answer the link waits for: it changes only with a frame that goes
+    // out, so a refused click cannot turn a running download's packet answers into something else.
+    context().send(waitingText, [&] {
+        HexText frame = build();
+        context().link->setTransmitterOp(op);
+        return frame;
+    });
 }
 
 void TransmitterPage::Button46Click() {
@@ -163,6 +171,12 @@ void TransmitterPage::Button46Click() {
 }
 
 void TransmitterPage::Button47Click() {
+    if (context().confirmed(
+            QStringLiteral("设置记录容量将重新开始记录，仪器内已记录的数据将被清除，确定继续吗？")))
+        setCapacity();
+}
+
+void TransmitterPage::setCapacity() {
     start(TransmitterOp::SetCapacity, QStringLiteral("正在设置记录容量..."), [this] {
         const qint64 capacity = parseDecimal(QString::fromUtf8(aHexStrip(Edit14->text().toUtf8())));
         if (capacity < 0 || capacity > qint64(0xFFFFFFFF))
@@ -172,6 +186,12 @@ void TransmitterPage::Button47Click() {
 }
 
 void TransmitterPage::Button48Click() {
+    if (context().confirmed(
+            QStringLiteral("设置记录间隔将重新开始记录，仪器内已记录的数据将被清除，确定继续吗？")))
+        setInterval();
+}
+
+void TransmitterPage::setInterval() {
     start(TransmitterOp::SetInterval, QStringLiteral("正在设置记录间隔..."), [this] {
         return transmitterSetIntervalRequest(context().address(),
                                              transmitterIntervalSeconds(ComboBox14->currentIndex()));
@@ -179,6 +199,11 @@ void TransmitterPage::Button48Click() {
 }
 
 void TransmitterPage::Button49Click() {
+    if (context().confirmed(QStringLiteral("清除记录将删除仪器内已记录的全部数据，确定继续吗？")))
+        clearRecords();
+}
+
+void TransmitterPage::clearRecords() {
     start(TransmitterOp::ClearRecords, QStringLiteral("正在清空记录容量..."),
           [this] { return transmitterClearRecordsRequest(context().address()); });
 }
@@ -194,38 +219,75 @@ void TransmitterPage::Button51Click() {
           [this] { return transmitterLiveValuesRequest(context().address()); });
 }
 
+int TransmitterPage::resolveAlarmChannel() {
+    // Taking the typed channel selects it; the limits typed for it must not give way to the
+    // stored ones that a change of channel fills in.
+    const QSignalBlocker quiet(ComboBox16);
+    return resolveComboEntry(ComboBox16, EntryField::TransmitterChannel);
+}
+
 void TransmitterPage::Button52Click() {
-    const int index = ComboBox16->currentIndex();
+    // The channel the frame will be built for: typed text that names none is refused there.
+    const int named = comboEntryIndex(ComboBox16);
     const QString waiting =
-        QStringLiteral("正在设置通道") + QString::number(index + 1) + QStringLiteral("的报警参数...");
-    start(TransmitterOp::SetAlarm, waiting, [this, index] {
-        if (index < 0 || index >= MaxChannels)
-            throw EntryRefused(EntryField::AlarmChannel, EntryRefused::NoItem);
+        QStringLiteral("正在设置通道") + QString::number(named + 1) + QStringLiteral("的报警参数...");
+    start(TransmitterOp::SetAlarm, waiting, [this] {
+        const int index = resolveAlarmChannel();
         const int decimalsCode = context().status->channels[size_t(index)].decimalsCode;
-        // Each box shows its text as it is sent, decimals completed, before it is read.
+        const ScaledLimit low = scaledAlarmLimit(Edit16->text(), decimalsCode, EntryField::AlarmLow);
+        const ScaledLimit high = scaledAlarmLimit(Edit19->text(), decimalsCode, EntryField::AlarmHigh);
+        // The boxes show the limits as they go out, in the channel's resolution.
+        Edit16->setText(low.text);
+        Edit19->setText(high.text);
         TransmitterAlarm alarm;
         alarm.channel = index + 1;
-        Edit16->setText(completeAlarmLimit(Edit16->text(), decimalsCode));
-        alarm.low = alarmLimitSteps(Edit16->text(), decimalsCode, EntryField::AlarmLow);
-        Edit19->setText(completeAlarmLimit(Edit19->text(), decimalsCode));
-        alarm.high = alarmLimitSteps(Edit19->text(), decimalsCode, EntryField::AlarmHigh);
+        alarm.low = low.steps;
+        alarm.high = high.steps;
         alarm.on = RadioButton5->isChecked();
         return transmitterSetAlarmRequest(context().address(), alarm);
     });
 }
 
-void TransmitterPage::Button53Click() {
-    const int index = ComboBox16->currentIndex();
-    // Neither switch stays selected, so a switch that no answer sets shows as unknown.
+void TransmitterPage::clearAlarmSwitch() {
     for (QRadioButton* r : {RadioButton5, RadioButton6}) {
         r->setAutoExclusive(false);
         r->setChecked(false);
         r->setAutoExclusive(true);
     }
-    Edit16->clear();
-    Edit19->clear();
-    start(TransmitterOp::ReadAlarm, QStringLiteral("正在读取通道报警参数..."),
-          [this, index] { return transmitterReadAlarmRequest(context().address(), index + 1); });
+}
+
+void TransmitterPage::Button53Click() {
+    start(TransmitterOp::ReadAlarm, QStringLiteral("正在读取通道报警参数..."), [this] {
+        const int index = resolveAlarmChannel();
+        // Neither switch stays selected, so a switch that no answer sets shows as unknown.
+        clearAlarmSwitch();
+        Edit16->clear();
+        Edit19->clear();
+        return transmitterReadAlarmRequest(context().address(), index + 1);
+    });
+}
+
+void TransmitterPage::ComboBox16Change() {
+    if (context().status)
+        showStoredAlarm(*context().status);
+}
+
+void TransmitterPage::showDeviceStatus(const DeviceStatus& s) {
+    showStoredAlarm(s);
+}
+
+void TransmitterPage::showStoredAlarm(const DeviceStatus& s) {
+    const int index = ComboBox16->currentIndex();
+    if (index < 0 || index >= s.decodedChannelCount()) {
+        // The instrument reported no such channel: there is nothing of its own to start from.
+        Edit16->clear();
+        Edit19->clear();
+        return;
+    }
+    const ChannelParams& c = s.channels[size_t(index)];
+    Edit16->setText(aChannelValueToStr(c.alarmLow, index, s));
+    Edit19->setText(aChannelValueToStr(c.alarmHigh, index, s));
+    (c.alarmSwitch == 1 ? RadioButton5 : RadioButton6)->setChecked(true);
 }
 
 HandlerStep TransmitterPage::aComRecBSQDeel(QByteArrayView frame) {
@@ -299,9 +361,9 @@ void TransmitterPage::showLiveValues(QByteArrayView frame) {
     text += QStringLiteral("通道数: ") + QString::number(v.announcedChannels) + LineEnd;
     for (int k = 0; k < v.channels.size(); ++k) {
         const LiveChannel& c = v.channels[k];
-        // Every channel is shown at the resolution of the instrument's first channel.
+        // Each channel at its own resolution, as the connect reported it.
         const QString value =
-            c.value == NullValue ? QStringLiteral("null") : aChannelValueToStr(c.value, 0, status);
+            c.value == NullValue ? QStringLiteral("null") : aChannelValueToStr(c.value, k, status);
         text += QStringLiteral("通道") + QString::number(k + 1) + QStringLiteral("   : ") +
                 aKindName(c.kind) + QStringLiteral("  ") + value + QStringLiteral("  ") + aUnitText(c.unit) +
                 QStringLiteral("   ") + LineEnd;

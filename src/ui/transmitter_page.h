@@ -32,15 +32,25 @@ public:
     void bindDownload(HistoryDownload& download, HistoryStore& store, QPushButton* button16,
                       QWidget* historyPage);
 
+    // After a connect: the alarm group starts from what the instrument holds for its channel.
+    void showDeviceStatus(const DeviceStatus& s);
+
+    // The operator's clicks on the buttons that restart the recording or erase the records ask
+    // first; a click made in code runs the action without asking.
     void Button46Click(); // read the record parameters
-    void Button47Click(); // set the capacity
-    void Button48Click(); // set the interval
-    void Button49Click(); // clear the records
+    void Button47Click(); // set the capacity, when the operator agrees
+    void Button48Click(); // set the interval, when the operator agrees
+    void Button49Click(); // clear the records, when the operator agrees
+    void setCapacity();
+    void setInterval();
+    void clearRecords();
     void Button50Click(); // set the clock from the PC's
     void Button51Click(); // read the live values
     void Button52Click(); // set a channel's alarm
     void Button53Click(); // read a channel's alarm
     HandlerStep aComRecBSQDeel(QByteArrayView frame);
+    // Another alarm channel chosen: its limits and switch from the last connect.
+    void ComboBox16Change();
 
     QGroupBox* GroupBox15;
     QPushButton *Button46, *Button50, *Button49, *Button48, *Button47;
@@ -66,6 +76,10 @@ private:
     void showLiveValues(QByteArrayView frame);
     void showParams(QByteArrayView frame);
     void showAlarm(QByteArrayView frame);
+    void showStoredAlarm(const DeviceStatus& s);
+    void clearAlarmSwitch();
+    // The channel ComboBox16's text names; EntryRefused when it names none.
+    int resolveAlarmChannel();
     void exceptionAnswered(int op, int code);
 
     TransmitterDownload* m_download = nullptr;

@@ -39,6 +39,8 @@ private slots:
     void limitCompletion();
     void limitSteps_data();
     void limitSteps();
+    void scaledLimit_data();
+    void scaledLimit();
     void limitRefused_data();
     void limitRefused();
     void channelAlarm();
@@ -75,11 +77,17 @@ void TestAlarmCommands::limitCompletion_data() {
     QTest::newRow("30, two decimals") << QStringLiteral("30") << 3 << QStringLiteral("30.00");
     QTest::newRow("30, no decimals") << QStringLiteral("30") << 1 << QStringLiteral("30");
     QTest::newRow("before any connect") << QStringLiteral("30") << 0 << QStringLiteral("30");
-    QTest::newRow("empty, one decimal") << QString() << 2 << QStringLiteral("0.0");
-    QTest::newRow("empty, two decimals") << QString() << 3 << QStringLiteral("0.00");
-    QTest::newRow("empty, no decimals") << QString() << 1 << QStringLiteral("0");
-    QTest::newRow("a dot stands as typed") << QStringLiteral("25.55") << 2 << QStringLiteral("25.55");
-    QTest::newRow("a lone dot too") << QStringLiteral("25.") << 3 << QStringLiteral("25.");
+    // Nothing to complete: the box is refused, not turned into a 0.
+    QTest::newRow("empty") << QString() << 2 << QString();
+    QTest::newRow("blanks") << QStringLiteral("  ") << 3 << QStringLiteral("  ");
+    QTest::newRow("as many decimals as the channel")
+        << QStringLiteral("25.55") << 3 << QStringLiteral("25.55");
+    // Fewer decimals than the channel mean the same number: its digits alone would not.
+    QTest::newRow("fewer decimals completed") << QStringLiteral("25.5") << 3 << QStringLiteral("25.50");
+    QTest::newRow("a lone dot completed") << QStringLiteral("25.") << 3 << QStringLiteral("25.00");
+    // Too many are refused when read, and left for the operator to see.
+    QTest::newRow("more decimals left as typed") << QStringLiteral("25.55") << 2 << QStringLiteral("25.55");
+    QTest::newRow("no implied decimals: as typed") << QStringLiteral("25.5") << 1 << QStringLiteral("25.5");
 }
 
 void TestAlarmCommands::limitCompletion() {
@@ -97,10 +105,9 @@ void TestAlarmCommands::limitSteps_data() {
     QTest::addColumn<int>("steps");
     QTest::newRow("-5 at one decimal") << QStringLiteral("-5") << 2 << -50;
     QTest::newRow("30 at one decimal") << QStringLiteral("30") << 2 << 300;
-    QTest::newRow("25.55 at one decimal is sent as typed") << QStringLiteral("25.55") << 2 << 2555;
     QTest::newRow("25.5 at one decimal") << QStringLiteral("25.5") << 2 << 255;
-    QTest::newRow("empty box") << QString() << 2 << 0;
-    QTest::newRow("empty box, two decimals") << QString() << 3 << 0;
+    QTest::newRow("25.5 at two decimals is 25.50") << QStringLiteral("25.5") << 3 << 2550;
+    QTest::newRow("0 typed") << QStringLiteral("0") << 3 << 0;
     QTest::newRow("blanks dropped") << QStringLiteral(" 1 2") << 1 << 12;
     QTest::newRow("largest at one decimal") << QStringLiteral("3276.7") << 2 << 32767;
     QTest::newRow("smallest at two decimals") << QStringLiteral("-327.67") << 3 << -32767;
@@ -113,37 +120,102 @@ void TestAlarmCommands::limitSteps() {
     QCOMPARE(alarmLimitSteps(typed, decimalsCode, EntryField::AlarmLow), steps);
 }
 
-void TestAlarmCommands::limitRefused_data() {
+void TestAlarmCommands::scaledLimit_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("decimalsCode");
-    QTest::addColumn<QString>("range"); // empty: not a number
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("25.5 at two decimals") << QStringLiteral("25.5") << 3 << 2550 << QStringLiteral("25.50");
+    QTest::newRow("25 at two decimals") << QStringLiteral("25") << 3 << 2500 << QStringLiteral("25.00");
+    QTest::newRow("25.55 at two decimals") << QStringLiteral("25.55") << 3 << 2555 << QStringLiteral("25.55");
+    QTest::newRow("25.5 at one decimal") << QStringLiteral("25.5") << 2 << 255 << QStringLiteral("25.5");
+    QTest::newRow("-5 at one decimal") << QStringLiteral("-5") << 2 << -50 << QStringLiteral("-5.0");
+    QTest::newRow("30 without decimals") << QStringLiteral("30") << 1 << 30 << QStringLiteral("30");
+    QTest::newRow("-0.05 at two decimals") << QStringLiteral("-0.05") << 3 << -5 << QStringLiteral("-0.05");
+    QTest::newRow(".5 at one decimal") << QStringLiteral(".5") << 2 << 5 << QStringLiteral("0.5");
+    QTest::newRow("5. at two decimals") << QStringLiteral("5.") << 3 << 500 << QStringLiteral("5.00");
+    QTest::newRow("+5 and leading zeros") << QStringLiteral("+005") << 2 << 50 << QStringLiteral("5.0");
+    QTest::newRow("blanks dropped") << QStringLiteral(" 1 2.5 ") << 2 << 125 << QStringLiteral("12.5");
+    // An unknown code is shown with one decimal, so it is read with one.
+    QTest::newRow("before any connect") << QStringLiteral("25") << 0 << 250 << QStringLiteral("25.0");
+    QTest::newRow("largest at one decimal")
+        << QStringLiteral("3276.7") << 2 << 32767 << QStringLiteral("3276.7");
+    QTest::newRow("smallest at two decimals")
+        << QStringLiteral("-327.67") << 3 << -32767 << QStringLiteral("-327.67");
+}
+
+void TestAlarmCommands::scaledLimit() {
+    QFETCH(QString, typed);
+    QFETCH(int, decimalsCode);
+    QFETCH(int, steps);
+    QFETCH(QString, shown);
+    const ScaledLimit got = scaledAlarmLimit(typed, decimalsCode, EntryField::AlarmLow);
+    QCOMPARE(got.steps, steps);
+    QCOMPARE(got.text, shown);
+    // What the box shows afterwards is read as the same limit.
+    QCOMPARE(scaledAlarmLimit(got.text, decimalsCode, EntryField::AlarmLow).steps, steps);
+}
+
+void TestAlarmCommands::limitRefused_data() {
+    QTest::addColumn<bool>("scaled"); // scaledAlarmLimit, else alarmLimitSteps
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("decimalsCode");
+    QTest::addColumn<QString>("message"); // empty: not a number
+    const QString range = QStringLiteral("数值输入有误！报警上限应在%1之间");
     QTest::newRow("3276.8 at one decimal")
-        << QStringLiteral("3276.8") << 2 << QStringLiteral("-3276.7到3276.7");
+        << false << QStringLiteral("3276.8") << 2 << range.arg(QStringLiteral("-3276.7到3276.7"));
     QTest::newRow("5000 at one decimal becomes 5000.0")
-        << QStringLiteral("5000") << 2 << QStringLiteral("-3276.7到3276.7");
+        << false << QStringLiteral("5000") << 2 << range.arg(QStringLiteral("-3276.7到3276.7"));
     QTest::newRow("-32768 without decimals")
-        << QStringLiteral("-32768") << 1 << QStringLiteral("-32767到32767");
-    QTest::newRow("400 at two decimals") << QStringLiteral("400") << 3 << QStringLiteral("-327.67到327.67");
-    QTest::newRow("letters") << QStringLiteral("12a") << 2 << QString();
-    QTest::newRow("a sign alone") << QStringLiteral("-") << 1 << QString();
+        << false << QStringLiteral("-32768") << 1 << range.arg(QStringLiteral("-32767到32767"));
+    QTest::newRow("400 at two decimals")
+        << false << QStringLiteral("400") << 3 << range.arg(QStringLiteral("-327.67到327.67"));
+    QTest::newRow("empty") << false << QString() << 2 << QStringLiteral("报警上限不能为空");
+    QTest::newRow("blanks") << false << QStringLiteral(" ") << 1 << QStringLiteral("报警上限不能为空");
+    QTest::newRow("letters") << false << QStringLiteral("12a") << 2 << QString();
+    QTest::newRow("two decimals on a one-decimal channel")
+        << false << QStringLiteral("25.55") << 2 << QStringLiteral("报警上限最多只能有1位小数");
+    QTest::newRow("a sign alone") << false << QStringLiteral("-") << 1 << QString();
+
+    QTest::newRow("scaled: empty") << true << QString() << 3 << QStringLiteral("报警上限不能为空");
+    QTest::newRow("scaled: blanks") << true << QStringLiteral("  ") << 3
+                                    << QStringLiteral("报警上限不能为空");
+    QTest::newRow("scaled: two decimals on a one-decimal channel")
+        << true << QStringLiteral("25.55") << 2 << QStringLiteral("报警上限最多只能有1位小数");
+    QTest::newRow("scaled: a decimal on a whole-number channel")
+        << true << QStringLiteral("25.5") << 1 << QStringLiteral("报警上限只能输入整数");
+    QTest::newRow("scaled: 327.68 at two decimals")
+        << true << QStringLiteral("327.68") << 3 << range.arg(QStringLiteral("-327.67到327.67"));
+    QTest::newRow("scaled: 328 at two decimals")
+        << true << QStringLiteral("-328") << 3 << range.arg(QStringLiteral("-327.67到327.67"));
+    QTest::newRow("scaled: digits beyond any integer")
+        << true << QStringLiteral("99999999999999999999") << 1 << range.arg(QStringLiteral("-32767到32767"));
+    QTest::newRow("scaled: letters") << true << QStringLiteral("12a") << 2 << QString();
+    QTest::newRow("scaled: a sign alone") << true << QStringLiteral("-") << 2 << QString();
+    QTest::newRow("scaled: a dot alone") << true << QStringLiteral(".") << 2 << QString();
+    QTest::newRow("scaled: two dots") << true << QStringLiteral("1.2.3") << 3 << QString();
+    QTest::newRow("scaled: a sign inside") << true << QStringLiteral("1-2") << 1 << QString();
 }
 
 void TestAlarmCommands::limitRefused() {
+    QFETCH(bool, scaled);
     QFETCH(QString, typed);
     QFETCH(int, decimalsCode);
-    QFETCH(QString, range);
-    if (range.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(ConversionError,
-                                 alarmLimitSteps(typed, decimalsCode, EntryField::AlarmHigh));
+    QFETCH(QString, message);
+    const auto read = [&] {
+        return scaled ? scaledAlarmLimit(typed, decimalsCode, EntryField::AlarmHigh).steps
+                      : alarmLimitSteps(typed, decimalsCode, EntryField::AlarmHigh);
+    };
+    if (message.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(ConversionError, read());
         return;
     }
     try {
-        alarmLimitSteps(typed, decimalsCode, EntryField::AlarmHigh);
-        QFAIL("took a limit the field cannot carry");
+        read();
+        QFAIL("took a limit that cannot be sent as typed");
     } catch (const EntryRefused& e) {
         QCOMPARE(e.field(), EntryField::AlarmHigh);
-        QCOMPARE(e.reason(), EntryRefused::OutOfRange);
-        QCOMPARE(e.message(), QStringLiteral("数值输入有误！报警上限应在") + range + QStringLiteral("之间"));
+        QCOMPARE(e.message(), message);
     }
 }
 

@@ -25,6 +25,10 @@ private slots:
     void answersShowTheirTexts();
     void badEntriesSendNothing_data();
     void badEntriesSendNothing();
+    void alarmBoxesStartFromTheInstrument_data();
+    void alarmBoxesStartFromTheInstrument();
+    void alarmEntries_data();
+    void alarmEntries();
 };
 
 void TestSettingsCommands::setAndRestart() {
@@ -164,6 +168,112 @@ void TestSettingsCommands::badEntriesSendNothing() {
     QCOMPARE(b.status(), statusBefore);
     QVERIFY(!b.w->link->Timer1().isActive());
     QCOMPARE(b.sim.requestCount(), before);
+}
+
+void TestSettingsCommands::alarmBoxesStartFromTheInstrument_data() {
+    QTest::addColumn<int>("channel"); // ComboBox9's item chosen after the connect; -1: none
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("alarmSwitch"); // empty: left as it was
+    // Channel 1: 0 … 305 steps at one decimal, on.
+    QTest::newRow("after the connect")
+        << -1 << QStringLiteral("0.0") << QStringLiteral("30.5") << QStringLiteral("报警打开");
+    // Channel 2: 200 … 800 steps at two decimals, off.
+    QTest::newRow("channel 2 chosen")
+        << 1 << QStringLiteral("2.00") << QStringLiteral("8.00") << QStringLiteral("报警关闭");
+    // Channel 3 is not reported: no limits to start from, so none is sent by mistake.
+    QTest::newRow("a channel not reported") << 2 << QString() << QString() << QString();
+}
+
+void TestSettingsCommands::alarmBoxesStartFromTheInstrument() {
+    QFETCH(int, channel);
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(QString, alarmSwitch);
+    SimProfile p = SimProfile::byName(QStringLiteral("logger"));
+    p.channels[1].decimalsCode = 3;
+    WindowBench b(p);
+    QVERIFY(b.ready());
+    SettingsPage& page = *b.w->settingsPage;
+    if (channel >= 0)
+        page.ComboBox9->setCurrentIndex(channel);
+    QCOMPARE(page.Edit10->text(), low);
+    QCOMPARE(page.Edit11->text(), high);
+    if (!alarmSwitch.isEmpty())
+        QCOMPARE(page.ComboBox10->currentText(), alarmSwitch);
+
+    // A new connect shows what the instrument now holds for the chosen channel.
+    const int index = page.ComboBox9->currentIndex();
+    if (index >= 2)
+        return;
+    b.sim.updateState([index](SimProfile& s) {
+        s.channels[index].alarmLow = -15;
+        s.channels[index].alarmSwitch = 1 - s.channels[index].alarmSwitch;
+    });
+    page.Edit10->setText(QStringLiteral("typed"));
+    b.w->Button2Click();
+    QVERIFY(b.ready());
+    QCOMPARE(page.Edit10->text(), index == 0 ? QStringLiteral("-1.5") : QStringLiteral("-0.15"));
+    QCOMPARE(page.Edit11->text(), high);
+    QCOMPARE(page.ComboBox10->currentIndex(), index == 0 ? 0 : 1);
+}
+
+void TestSettingsCommands::alarmEntries_data() {
+    QTest::addColumn<QString>("channel"); // typed into ComboBox9, which keeps its focus
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<QString>("message"); // empty: sent
+    // Channel 2 at one decimal, -5 … 30, on.
+    QTest::newRow("the channel's number")
+        << QStringLiteral("2") << QStringLiteral("-5") << QStringLiteral("30") << QString();
+    QTest::newRow("the channel's item")
+        << QStringLiteral("通道2") << QStringLiteral("-5") << QStringLiteral("30") << QString();
+    const QString noChannel = QStringLiteral("请从列表中选择报警通道（通道1 到 通道8）");
+    QTest::newRow("channel 9") << QStringLiteral("通道9") << QStringLiteral("-5") << QStringLiteral("30")
+                               << noChannel;
+    QTest::newRow("9") << QStringLiteral("9") << QStringLiteral("-5") << QStringLiteral("30") << noChannel;
+    // An empty box used to go out as 0, replacing the instrument's limit.
+    QTest::newRow("empty lower limit")
+        << QStringLiteral("通道2") << QString() << QStringLiteral("30") << QStringLiteral("报警下限不能为空");
+    QTest::newRow("blank upper limit") << QStringLiteral("通道2") << QStringLiteral("-5")
+                                       << QStringLiteral(" ") << QStringLiteral("报警上限不能为空");
+}
+
+void TestSettingsCommands::alarmEntries() {
+    QFETCH(QString, channel);
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(QString, message);
+    WindowBench b(QStringLiteral("logger"));
+    QVERIFY(b.ready());
+    SettingsPage& page = *b.w->settingsPage;
+    page.ComboBox9->setCurrentIndex(0);
+    page.ComboBox10->setCurrentIndex(1);
+    page.Edit10->setText(low);
+    page.Edit11->setText(high);
+    page.ComboBox9->setEditText(channel);
+    const int before = b.sim.requestCount();
+    const QString status = b.status();
+    b.statusTexts.clear();
+    page.Button15->click();
+    if (!message.isEmpty()) {
+        QCOMPARE(b.messages, QStringList{message});
+        QVERIFY(!b.w->link->Timer1().isActive());
+        QCOMPARE(b.sim.requestCount(), before);
+        QCOMPARE(b.status(), status);
+        QCOMPARE(b.sim.state().channels[0].alarmHigh, 305);
+        return;
+    }
+    QVERIFY(b.messages.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(b.status(), QStringLiteral("通道2的报警，设置成功..."), WaitMs);
+    QCOMPARE(b.statusTexts.first(), QStringLiteral("正在设置通道2的报警..."));
+    QVERIFY(b.idle());
+    QCOMPARE(b.sim.requestCount(), before + 1);
+    QCOMPARE(b.lastPayload().toHex(' '), QByteArray::fromHex("0232802C0101").toHex(' '));
+    // The limits typed for channel 2 went out, not the ones the instrument held.
+    QCOMPARE(page.ComboBox9->currentIndex(), 1);
+    QCOMPARE(page.Edit10->text(), QStringLiteral("-5.0"));
+    QCOMPARE(page.Edit11->text(), QStringLiteral("30.0"));
 }
 
 QTEST_MAIN(TestSettingsCommands)

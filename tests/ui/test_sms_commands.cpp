@@ -123,14 +123,14 @@ void TestSmsCommands::channelAlarm_data() {
     QTest::newRow("channel 2, one decimal, -5 … 30, on") << 2 << 1 << "-5"
                                                          << "30" << 1 << "-5.0"
                                                          << "30.0" << hex("02 32 80 2C 01 01");
-    QTest::newRow("25.55 goes as typed, an empty box as 0") << 2 << 0 << "25.55"
-                                                            << "" << 0 << "25.55"
-                                                            << "0.0" << hex("01 FB 09 00 00 00");
+    QTest::newRow("25.5 is 25.50 at two decimals, 0 as 0.00") << 3 << 0 << "25.5"
+                                                              << "0" << 0 << "25.50"
+                                                              << "0.00" << hex("01 F6 09 00 00 00");
     QTest::newRow("two decimals") << 3 << 0 << "12"
                                   << "-3" << 1 << "12.00"
                                   << "-3.00" << hex("01 B0 04 2C 81 01");
     QTest::newRow("no decimals") << 1 << 1 << "-40"
-                                 << "" << 0 << "-40"
+                                 << "0" << 0 << "-40"
                                  << "0" << hex("02 28 80 00 00 00");
 }
 
@@ -302,8 +302,10 @@ void TestSmsCommands::badEntriesSendNothing_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("boxAfter"); // the alarm box that was typed into, afterwards
-    QTest::newRow("typed channel") << "channel:通道9" << QStringLiteral("请从列表中选择报警通道") << "7";
-    QTest::newRow("typed switch") << "switch:报警" << QStringLiteral("请从列表中选择报警开关") << "7";
+    QTest::newRow("typed channel") << "channel:通道9"
+                                   << QStringLiteral("请从列表中选择报警通道（通道1 到 通道8）") << "7";
+    QTest::newRow("typed switch") << "switch:报警"
+                                  << QStringLiteral("请从列表中选择报警开关（报警关闭 到 报警打开）") << "7";
     QTest::newRow("lower limit not a number")
         << "low:abc" << QStringLiteral("“abc0”不是有效的整数") << "abc.0";
     QTest::newRow("upper limit beyond the field")

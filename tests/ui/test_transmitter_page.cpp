@@ -28,11 +28,17 @@ private slots:
     void settingsAreReadBack_data();
     void settingsAreReadBack();
     void clearRecordsAndClock();
+    void destructiveClicksAskFirst_data();
+    void destructiveClicksAskFirst();
     void liveValues();
     void liveValuesTheAnswerDoesNotHold_data();
     void liveValuesTheAnswerDoesNotHold();
     void alarmIsSetAndReadBack_data();
     void alarmIsSetAndReadBack();
+    void alarmBoxesStartFromTheInstrument_data();
+    void alarmBoxesStartFromTheInstrument();
+    void typedAlarmChannel_data();
+    void typedAlarmChannel();
     void alarmOfAChannelOutsideTheList();
     void refusedEntriesSendNothing_data();
     void refusedEntriesSendNothing();
@@ -42,6 +48,7 @@ private slots:
     void answerToRawSendIsIgnored();
     void downloadInEachLayout_data();
     void downloadInEachLayout();
+    void commandsDuringADownloadLeaveItRunning();
     void downloadFaults_data();
     void downloadFaults();
     void downloadRefusedOrEmpty_data();
@@ -179,13 +186,16 @@ void TestTransmitterPage::settingsAreReadBack() {
         page.Edit14->setText(entry);
     const int before = b.sim.requestCount();
     page.findChild<QPushButton*>(button)->click();
+    QCOMPARE(b.questions.size(), 1);
     QCOMPARE(b.status(), waiting);
-    // The setting is followed by a read of the parameters, without the operator.
+    // The setting is followed by a read of the parameters, without the operator, and without
+    // asking again.
     QTRY_COMPARE_WITH_TIMEOUT(b.status(), QStringLiteral("记录参数读取成功"), WaitMs);
     QVERIFY(b.idle());
     QCOMPARE(b.sim.requestCount(), before + 2);
     QCOMPARE(modbusRequest(b, before + 1), request);
     QCOMPARE(modbusRequest(b, before + 2), hex("01 03 00 09"));
+    QCOMPARE(b.questions.size(), 1);
     QVERIFY(b.statusTexts.contains(done));
     QCOMPARE(page.ComboBox14->currentText(), interval);
     QCOMPARE(page.Edit14->text(), capacity);
@@ -198,6 +208,7 @@ void TestTransmitterPage::clearRecordsAndClock() {
     TransmitterPage& page = *b.w->transmitterPage;
 
     page.Button49->click();
+    QCOMPARE(b.questions.size(), 1);
     QCOMPARE(b.status(), QStringLiteral("正在清空记录容量..."));
     QTRY_COMPARE_WITH_TIMEOUT(b.status(), QStringLiteral("记录条数清空成功"), WaitMs);
     QVERIFY(b.idle());
@@ -222,9 +233,72 @@ void TestTransmitterPage::clearRecordsAndClock() {
     QVERIFY(qAbs(b.sim.state().clock().secsTo(QDateTime::currentDateTime())) < 600);
 }
 
+void TestTransmitterPage::destructiveClicksAskFirst_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("clear records") << "Button49"
+                                   << QStringLiteral("清除记录将删除仪器内已记录的全部数据，确定继续吗？")
+                                   << hex("01 06 00 08") << QStringLiteral("记录条数清空成功");
+    QTest::newRow("capacity") << "Button47"
+                              << QStringLiteral(
+                                     "设置记录容量将重新开始记录，仪器内已记录的数据将被清除，确定继续吗？")
+                              << hex("01 06 00 07 00 00 03 E8") << QStringLiteral("记录参数读取成功");
+    QTest::newRow("interval") << "Button48"
+                              << QStringLiteral(
+                                     "设置记录间隔将重新开始记录，仪器内已记录的数据将被清除，确定继续吗？")
+                              << hex("01 06 00 04 00 00 00 1E") << QStringLiteral("记录参数读取成功");
+}
+
+void TestTransmitterPage::destructiveClicksAskFirst() {
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, request);
+    QFETCH(QString, done);
+    WindowBench b(transmitter());
+    QVERIFY(ready(b));
+    TransmitterPage& page = *b.w->transmitterPage;
+    page.Edit14->setText(QStringLiteral("1000"));
+    page.ComboBox14->setCurrentIndex(page.ComboBox14->findText(QStringLiteral("30秒")));
+    const int op = b.w->link->state().transmitterOp;
+    const QString status = b.status();
+    const int before = b.sim.requestCount();
+
+    // No: nothing is sent, nothing is named.
+    b.answerYes = false;
+    page.findChild<QPushButton*>(button)->click();
+    QCOMPARE(b.questions, QStringList{question});
+    QVERIFY(!b.w->link->Timer1().isActive());
+    QCOMPARE(b.sim.requestCount(), before);
+    QCOMPARE(b.status(), status);
+    QCOMPARE(b.w->link->state().transmitterOp, op);
+    QCOMPARE(b.sim.state().recordCount(), 60u);
+
+    // The same operation clicked in code does not ask.
+    b.questions.clear();
+    if (button == QLatin1String("Button47"))
+        page.setCapacity();
+    else if (button == QLatin1String("Button48"))
+        page.setInterval();
+    else
+        page.clearRecords();
+    QVERIFY(b.questions.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(b.status(), done, WaitMs);
+    QVERIFY(b.idle());
+    QCOMPARE(modbusRequest(b, before + 1), request);
+}
+
 void TestTransmitterPage::liveValues() {
+    // Each channel at its own resolution: one decimal, two decimals, none.
     SimProfile p = transmitter();
-    p.liveValues = {-235, -32766};
+    p.channels[1].decimalsCode = 3;
+    ChannelParams third;
+    third.kind = 1;
+    third.unit = 1;
+    third.decimalsCode = 1;
+    p.channels.append(third);
+    p.liveValues = {-235, 612, -32766};
     WindowBench b(p);
     QVERIFY(ready(b));
     TransmitterPage& page = *b.w->transmitterPage;
@@ -238,7 +312,7 @@ void TestTransmitterPage::liveValues() {
     QCOMPARE(modbusRequest(b, before + 1), hex("01 03 00 01 00 01"));
 
     const QStringList lines = page.Label39->text().split(CRLF);
-    QCOMPARE(lines.size(), 7); // six lines, each ending in CR LF
+    QCOMPARE(lines.size(), 8); // seven lines, each ending in CR LF
     QCOMPARE(lines[0], QStringLiteral("地     址: 1"));
     QCOMPARE(lines[1], QStringLiteral("S         N: 2403050017"));
     QVERIFY2(
@@ -246,10 +320,11 @@ void TestTransmitterPage::liveValues() {
             .match(lines[2])
             .hasMatch(),
         qPrintable(lines[2]));
-    QCOMPARE(lines[3], QStringLiteral("通道数: 2"));
+    QCOMPARE(lines[3], QStringLiteral("通道数: 3"));
     QCOMPARE(lines[4], QStringLiteral("通道1   : 温度  -23.5  <℃>   "));
-    QCOMPARE(lines[5], QStringLiteral("通道2   : 湿度  null  <%RH>   "));
-    QCOMPARE(lines[6], QString());
+    QCOMPARE(lines[5], QStringLiteral("通道2   : 湿度  6.12  <%RH>   "));
+    QCOMPARE(lines[6], QStringLiteral("通道3   : 温度  null  <℃>   "));
+    QCOMPARE(lines[7], QString());
 }
 
 void TestTransmitterPage::liveValuesTheAnswerDoesNotHold_data() {
@@ -305,12 +380,15 @@ void TestTransmitterPage::alarmIsSetAndReadBack_data() {
         << 0 << QStringLiteral("-5") << QStringLiteral("30") << true << QStringLiteral("-5.0")
         << QStringLiteral("30.0") << hex("01 06 00 03 01 80 32 01 2C 01") << QStringLiteral("-5.0")
         << QStringLiteral("30.0");
-    // Channel 2 has two decimals (code 3): 25.5 has its dot and goes as 255 steps; an empty box
-    // is 0, 0.00.
-    QTest::newRow("two decimals, typed dot, empty box")
-        << 1 << QStringLiteral("25.5") << QString() << false << QStringLiteral("25.5")
-        << QStringLiteral("0.00") << hex("01 06 00 03 02 00 FF 00 00 00") << QStringLiteral("2.55")
+    // Channel 2 has two decimals (code 3): 25.5 means 25.50, 2550 steps; 0 is 0.00.
+    QTest::newRow("two decimals, fewer typed")
+        << 1 << QStringLiteral("25.5") << QStringLiteral("0") << false << QStringLiteral("25.50")
+        << QStringLiteral("0.00") << hex("01 06 00 03 02 09 F6 00 00 00") << QStringLiteral("25.50")
         << QStringLiteral("0.00");
+    QTest::newRow("two decimals, whole numbers")
+        << 1 << QStringLiteral("-25") << QStringLiteral("25") << true << QStringLiteral("-25.00")
+        << QStringLiteral("25.00") << hex("01 06 00 03 02 89 C4 09 C4 01") << QStringLiteral("-25.00")
+        << QStringLiteral("25.00");
     QTest::newRow("largest limits") << 0 << QStringLiteral("-3276.7") << QStringLiteral("3276.7") << false
                                     << QStringLiteral("-3276.7") << QStringLiteral("3276.7")
                                     << hex("01 06 00 03 01 FF FF 7F FF 00") << QStringLiteral("-3276.7")
@@ -360,6 +438,112 @@ void TestTransmitterPage::alarmIsSetAndReadBack() {
     QCOMPARE(page.RadioButton6->isChecked(), !on);
 }
 
+void TestTransmitterPage::alarmBoxesStartFromTheInstrument_data() {
+    QTest::addColumn<int>("channel"); // ComboBox16's item chosen after the connect; -1: none
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+    QTest::addColumn<int>("on"); // 1 on, 0 off, -1 left as it was
+    // Channel 1: 0 … 305 steps at one decimal, on.
+    QTest::newRow("after the connect") << -1 << QStringLiteral("0.0") << QStringLiteral("30.5") << 1;
+    // Channel 2: 200 … 800 steps at two decimals, off.
+    QTest::newRow("channel 2 chosen") << 1 << QStringLiteral("2.00") << QStringLiteral("8.00") << 0;
+    // Channel 3 is not reported: no limits to start from, so none is sent by mistake.
+    QTest::newRow("a channel not reported") << 2 << QString() << QString() << -1;
+}
+
+void TestTransmitterPage::alarmBoxesStartFromTheInstrument() {
+    QFETCH(int, channel);
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    QFETCH(int, on);
+    SimProfile p = transmitter();
+    p.channels[1].decimalsCode = 3;
+    WindowBench b(p);
+    QVERIFY(ready(b));
+    TransmitterPage& page = *b.w->transmitterPage;
+    if (channel >= 0)
+        page.ComboBox16->setCurrentIndex(channel);
+    QCOMPARE(page.Edit16->text(), low);
+    QCOMPARE(page.Edit19->text(), high);
+    if (on >= 0) {
+        QCOMPARE(page.RadioButton5->isChecked(), on == 1);
+        QCOMPARE(page.RadioButton6->isChecked(), on == 0);
+    }
+
+    // A new connect shows what the instrument now holds for the chosen channel.
+    const int index = page.ComboBox16->currentIndex();
+    if (index >= 2)
+        return;
+    b.sim.updateState([index](SimProfile& s) {
+        s.channels[index].alarmLow = -15;
+        s.channels[index].alarmSwitch = 0;
+    });
+    page.Edit16->setText(QStringLiteral("typed"));
+    b.w->Button2Click();
+    QVERIFY(b.ready());
+    QCOMPARE(page.Edit16->text(), index == 0 ? QStringLiteral("-1.5") : QStringLiteral("-0.15"));
+    QCOMPARE(page.Edit19->text(), high);
+    QVERIFY(page.RadioButton6->isChecked());
+}
+
+void TestTransmitterPage::typedAlarmChannel_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");      // in ComboBox16, which keeps its focus
+    QTest::addColumn<QByteArray>("request"); // empty: refused
+    QTest::newRow("set, the item's number")
+        << "Button52" << QStringLiteral("2") << hex("01 06 00 03 02 00 07 00 09 01");
+    QTest::newRow("set, the item's text")
+        << "Button52" << QStringLiteral("通道2") << hex("01 06 00 03 02 00 07 00 09 01");
+    QTest::newRow("set, channel 9") << "Button52" << QStringLiteral("通道9") << QByteArray();
+    QTest::newRow("set, 9") << "Button52" << QStringLiteral("9") << QByteArray();
+    QTest::newRow("read, the item's number") << "Button53" << QStringLiteral(" 2 ") << hex("01 03 00 0A 02");
+    QTest::newRow("read, channel 9") << "Button53" << QStringLiteral("通道9") << QByteArray();
+}
+
+void TestTransmitterPage::typedAlarmChannel() {
+    // The channel box takes typed text only when it loses focus; a click that does not take the
+    // focus must still act on the channel the box shows, or on none.
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, request);
+    SimProfile p = transmitter();
+    p.channels[1].decimalsCode = 1;
+    WindowBench b(p);
+    QVERIFY(ready(b));
+    TransmitterPage& page = *b.w->transmitterPage;
+    page.ComboBox16->setCurrentIndex(0);
+    page.Edit16->setText(QStringLiteral("7"));
+    page.Edit19->setText(QStringLiteral("9"));
+    page.RadioButton5->setChecked(true);
+    page.ComboBox16->setEditText(typed);
+    const QString status = b.status();
+    const int before = b.sim.requestCount();
+    page.findChild<QPushButton*>(button)->click();
+    if (request.isEmpty()) {
+        QCOMPARE(b.messages, QStringList{QStringLiteral("请从列表中选择通道（通道1 到 通道8）")});
+        QVERIFY(!b.w->link->Timer1().isActive());
+        QCOMPARE(b.sim.requestCount(), before);
+        QCOMPARE(b.status(), status);
+        QCOMPARE(page.Edit16->text(), QStringLiteral("7"));
+        QCOMPARE(b.sim.state().channels[0].alarmHigh, 305);
+        return;
+    }
+    QVERIFY(b.messages.isEmpty());
+    QCOMPARE(page.ComboBox16->currentIndex(), 1);
+    QCOMPARE(page.ComboBox16->currentText(), QStringLiteral("通道2"));
+    QVERIFY(b.idle());
+    QCOMPARE(modbusRequest(b, before + 1), request);
+    if (button == QLatin1String("Button52")) {
+        // The limits typed for channel 2 went out, not the ones the instrument held.
+        QCOMPARE(b.status(), QStringLiteral("通道报警参数设置成功"));
+        QCOMPARE(b.statusTexts.first(), QStringLiteral("正在设置通道2的报警参数..."));
+        QCOMPARE(page.Edit16->text(), QStringLiteral("7"));
+    } else {
+        QCOMPARE(b.status(), QStringLiteral("通道报警参数读取成功"));
+        QCOMPARE(page.Edit16->text(), QStringLiteral("200"));
+    }
+}
+
 void TestTransmitterPage::alarmOfAChannelOutsideTheList() {
     // The transmitter names channel 9 in its answer: no control changes, the status line says so.
     WindowBench b(transmitter());
@@ -390,10 +574,14 @@ void TestTransmitterPage::refusedEntriesSendNothing_data() {
     QTest::newRow("negative capacity") << "Button47" << QStringLiteral("-1")
                                        << QStringLiteral("数值输入有误！记录容量应在0到4294967295之间") << 7;
     QTest::newRow("limit not a number")
-        << "Button52" << QStringLiteral("abc") << QStringLiteral("“abc0”不是有效的整数") << 3;
+        << "Button52" << QStringLiteral("abc") << QStringLiteral("“abc”不是有效的整数") << 3;
     QTest::newRow("limit beyond the field")
         << "Button52" << QStringLiteral("3276.8")
         << QStringLiteral("数值输入有误！报警下限应在-3276.7到3276.7之间") << 3;
+    // An empty box used to go out as 0, replacing the transmitter's limit.
+    QTest::newRow("empty limit") << "Button52" << QString() << QStringLiteral("报警下限不能为空") << 3;
+    QTest::newRow("limit finer than the channel")
+        << "Button52" << QStringLiteral("25.55") << QStringLiteral("报警下限最多只能有1位小数") << 3;
 }
 
 void TestTransmitterPage::refusedEntriesSendNothing() {
@@ -405,12 +593,15 @@ void TestTransmitterPage::refusedEntriesSendNothing() {
     QVERIFY(ready(b));
     TransmitterPage& page = *b.w->transmitterPage;
     (button == QLatin1String("Button47") ? page.Edit14 : page.Edit16)->setText(entry);
+    page.Edit19->setText(QStringLiteral("1"));
     const QString before = b.status();
     const int requests = b.sim.requestCount();
     page.findChild<QPushButton*>(button)->click();
     QCOMPARE(b.messages, QStringList{message});
     QCOMPARE(b.status(), before);
     QCOMPARE(b.w->link->state().transmitterOp, op);
+    if (button == QLatin1String("Button52")) // the box keeps what was typed
+        QCOMPARE(page.Edit16->text(), entry);
     QTest::qWait(300); // nothing may be on its way
     QCOMPARE(b.sim.requestCount(), requests);
     QVERIFY(!b.w->link->Timer1().isActive());
@@ -479,6 +670,24 @@ void TestTransmitterPage::answerToRawSendIsIgnored() {
     QCOMPARE(page.Label33->text(), QStringLiteral("x"));
     QCOMPARE(b.status(), status);
     QCOMPARE(b.w->ProgressBar1->value(), 0);
+}
+
+void TestTransmitterPage::commandsDuringADownloadLeaveItRunning() {
+    // A page command refused during the download must not change the answer the link waits for:
+    // the packets go on being read as packets.
+    WindowBench b(transmitter(300, 1)); // ten packets
+    QVERIFY(ready(b));
+    b.w->link->setResponseTimeoutMs(2000);
+    b.w->Button16->click();
+    QTRY_VERIFY_WITH_TIMEOUT(packetsAsked(b).contains(0), WaitMs);
+    const int op = b.w->link->state().transmitterOp;
+    b.w->transmitterPage->Button51->click(); // live values
+    QCOMPARE(b.messages, QStringList{downloadRunningText()});
+    QCOMPARE(b.w->link->state().transmitterOp, op);
+    QVERIFY(downloaded(b));
+    QCOMPARE(packetsAsked(b).size(), 10);
+    QCOMPARE(b.w->historyStore().downloadCount, 300);
+    QCOMPARE(b.status(), QStringLiteral("数据下载完毕，下载条数=300"));
 }
 
 void TestTransmitterPage::downloadInEachLayout_data() {
