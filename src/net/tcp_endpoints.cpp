@@ -1,9 +1,9 @@
 #include "net/tcp_endpoints.h"
 
 #include <QNetworkInterface>
-#include <QTimer>
 
-TcpServerEndpoint::TcpServerEndpoint(QObject* parent) : QObject(parent) {
+TcpServerEndpoint::TcpServerEndpoint(QObject* parent)
+    : QObject(parent), m_turns([this](QTcpSocket* c) { serve(c); }) {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpServerEndpoint::accept);
 }
 
@@ -15,8 +15,12 @@ bool TcpServerEndpoint::listen(quint16 port) {
 
 void TcpServerEndpoint::close() {
     m_server.close();
-    const auto connections = m_connections;
+    m_turns.forgetAll();
+    QList<QPointer<QTcpSocket>> connections = m_connections;
+    for (QTcpSocket* c : m_leaving.keys())
+        connections << c;
     m_connections.clear();
+    m_leaving.clear();
     for (const QPointer<QTcpSocket>& c : connections)
         if (c) {
             c->disconnect(this);
@@ -42,26 +46,58 @@ void TcpServerEndpoint::accept() {
         c->setParent(this);
         c->setReadBufferSize(ConnectionBufferBytes);
         m_connections << c;
-        connect(c, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
-        connect(c, &QTcpSocket::disconnected, this, [this, c] {
-            m_connections.removeAll(c);
-            c->deleteLater();
-            emit clientDisconnected();
-        });
+        connect(c, &QTcpSocket::readyRead, this, [this, c] { m_turns.wake(c); });
+        connect(c, &QTcpSocket::disconnected, this, [this, c] { hungUp(c); });
         // Errors are the peer's business; the disconnect that follows is what the window shows.
         emit clientConnected();
     }
 }
 
-void TcpServerEndpoint::onReadyRead(QTcpSocket* connection) {
-    emit readable(connection);
+void TcpServerEndpoint::serve(QTcpSocket* connection) {
+    const QPointer<QTcpSocket> guard(connection);
+    const auto leaving = m_leaving.constFind(connection);
+    const bool firstOnly = m_firstOnly && m_firstOnly();
+    const bool read =
+        !firstOnly || (leaving != m_leaving.cend() ? leaving.value() : connection == firstConnection());
+    if (read) {
+        emit readable(connection);
+        // A reader may pause in an event loop of its own, in which listening can be switched off.
+        if (!guard)
+            return;
+    } else {
+        // The kernel holds what is beyond the connection's buffer; taking a buffer's worth per turn
+        // empties a flood of any size in bounded steps.
+        m_discarded += connection->skip(qMin(connection->bytesAvailable(), ConnectionBufferBytes));
+    }
+    if (m_leaving.contains(connection) && connection->bytesAvailable() == 0)
+        drop(connection);
 }
 
-TcpClientEndpoint::TcpClientEndpoint(QObject* parent) : QObject(parent) {
+void TcpServerEndpoint::hungUp(QTcpSocket* connection) {
+    const bool wasFirst = connection == firstConnection();
+    m_connections.removeAll(connection);
+    // A packet sent just before hanging up is still in the buffer, and still the peer's word.
+    if (connection->bytesAvailable() > 0) {
+        m_leaving.insert(connection, wasFirst);
+        m_turns.wake(connection);
+    } else {
+        drop(connection);
+    }
+    emit clientDisconnected();
+}
+
+void TcpServerEndpoint::drop(QTcpSocket* connection) {
+    m_leaving.remove(connection);
+    connection->disconnect(this);
+    connection->deleteLater();
+}
+
+TcpClientEndpoint::TcpClientEndpoint(QObject* parent)
+    : QObject(parent), m_turns([this](QTcpSocket* s) { emit readable(s); }) {
     m_socket.setReadBufferSize(TcpServerEndpoint::ConnectionBufferBytes);
     connect(&m_socket, &QTcpSocket::connected, this, &TcpClientEndpoint::connected);
     connect(&m_socket, &QTcpSocket::disconnected, this, &TcpClientEndpoint::disconnected);
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit readable(&m_socket); });
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { m_turns.wake(&m_socket); });
 }
 
 void TcpClientEndpoint::open(const QString& host, quint16 port) {
@@ -69,6 +105,7 @@ void TcpClientEndpoint::open(const QString& host, quint16 port) {
 }
 
 void TcpClientEndpoint::close() {
+    m_turns.forgetAll();
     m_socket.abort();
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.close();
@@ -82,21 +119,6 @@ bool TcpClientEndpoint::isOpen() const {
 
 bool TcpClientEndpoint::send(const QByteArray& bytes) {
     return isConnected() && m_socket.write(bytes) == bytes.size();
-}
-
-QByteArray readBounded(QTcpSocket* connection, qint64 maxBytes, const std::function<void()>& again) {
-    if (!connection)
-        return {};
-    const QByteArray bytes = connection->read(maxBytes);
-    // The rest is read on a later timer turn rather than straight away, so a peer that never stops
-    // sending shares the thread with the window's own timers and input. The connection is the
-    // timer's context: a connection that goes away takes the pending turn with it.
-    if (connection->bytesAvailable() > 0 && again)
-        QTimer::singleShot(1, connection, [connection, again] {
-            if (connection->bytesAvailable() > 0)
-                again();
-        });
-    return bytes;
 }
 
 QString localIPv4Address() {

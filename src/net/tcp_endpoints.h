@@ -2,9 +2,14 @@
 
 // The two TCP roles: a server that GPRS instruments connect to, and a client that connects to a
 // remote server. Both are event driven on the window's thread. Reading is left to whoever reads
-// them (the link's TCP transports), but every connection's buffer is bounded so a peer that
-// floods cannot grow memory: Qt stops taking bytes from the kernel when it is full.
+// them (the link's TCP transports), one bounded read per turn of the event loop, and every
+// connection's buffer is bounded so a peer that floods cannot grow memory: Qt stops taking bytes
+// from the kernel when it is full. Connections whose data nobody reads are emptied and dropped
+// here, in chunks, so a crowd of peers costs the window neither memory nor its turns.
 
+#include "net/read_turns.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -30,19 +35,36 @@ public:
     // Sends to the first connection; false when there is none or the write fails.
     bool send(const QByteArray& bytes);
 
+    // Asked at each read: when it says so, only the first connection is read and what the others
+    // send is thrown away. Without it every connection is read.
+    void setFirstOnly(std::function<bool()> firstOnly) { m_firstOnly = std::move(firstOnly); }
+    // Bytes thrown away so far.
+    qint64 discardedBytes() const { return m_discarded; }
+    // Data that has arrived still waits to be read or thrown away.
+    bool readsPending() const { return m_turns.pending(); }
+
 signals:
     void clientConnected();
     void clientDisconnected();
     // Data is waiting on this connection. Handlers read at most what their buffer takes; what is
-    // left raises the signal again from the event loop.
+    // left raises the signal again on a later turn of the event loop. A connection whose peer has
+    // hung up is still raised until what it sent before is read.
     void readable(QTcpSocket* connection);
 
 private:
     void accept();
-    void onReadyRead(QTcpSocket* connection);
+    void serve(QTcpSocket* connection);
+    void hungUp(QTcpSocket* connection);
+    void drop(QTcpSocket* connection);
 
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_connections;
+    // Connections whose peer has gone while their data still waits: whether that data is read
+    // (the connection was the first one) or thrown away.
+    QHash<QTcpSocket*, bool> m_leaving;
+    std::function<bool()> m_firstOnly;
+    qint64 m_discarded = 0;
+    ReadTurns m_turns;
 };
 
 class TcpClientEndpoint : public QObject {
@@ -60,15 +82,13 @@ public:
 signals:
     void connected();
     void disconnected();
+    // As the server's: one bounded read per turn, raised again while data is left.
     void readable(QTcpSocket* connection);
 
 private:
     QTcpSocket m_socket;
+    ReadTurns m_turns;
 };
-
-// Reads what a handler's buffer takes and, when more is waiting, calls again on a later timer turn
-// instead of dropping it or reading without bound.
-QByteArray readBounded(QTcpSocket* connection, qint64 maxBytes, const std::function<void()>& again);
 
 // The PC's own address for operators to type into an instrument: the first IPv4 address that is
 // not loopback, else "0.0.0.0".

@@ -14,7 +14,7 @@ SendResult TcpServerTransport::send(const QByteArray& bytes) {
 }
 
 void TcpServerTransport::read(QTcpSocket* connection) {
-    const QByteArray bytes = readBounded(connection, m_readLimit(), [this, connection] { read(connection); });
+    const QByteArray bytes = connection->read(m_readLimit());
     if (!bytes.isEmpty())
         deliver(bytes);
 }
@@ -31,7 +31,7 @@ SendResult TcpClientTransport::send(const QByteArray& bytes) {
 }
 
 void TcpClientTransport::read(QTcpSocket* connection) {
-    const QByteArray bytes = readBounded(connection, m_readLimit(), [this, connection] { read(connection); });
+    const QByteArray bytes = connection->read(m_readLimit());
     if (!bytes.isEmpty())
         deliver(bytes);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The link's two TCP media over the endpoints: each reads every burst of its sockets, bounded
-// per read, and hands it to the link; each sends a command's bytes to its peer.
+// The link's two TCP media over the endpoints: each reads what its endpoint raises (of the server,
+// the connections it reads), bounded per read, and hands it to the link; each sends a command's
+// bytes to its peer.
 
 #include "link/transport.h"
 #include "net/tcp_endpoints.h"

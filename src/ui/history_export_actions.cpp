@@ -8,11 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -47,6 +50,14 @@ bool writeFile(const QString& fileName, const QByteArray& bytes) {
     return file.commit();
 }
 
+// Where the first save dialog of a run opens: the working directory of an installed program is
+// "/", which no operator can write to. The documents folder is named by the desktop; a home
+// without one gets the home itself.
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 // Pending events are handled this often while a report is written, so the window keeps
 // repainting; doing it per row would double the time of a long report.
 constexpr int EventPauseMs = 20;
@@ -69,6 +80,8 @@ HistoryExportActions::HistoryExportActions(const PageContext& context, QAction* 
                                            QFileDialog* saveDialog, QWidget* window)
     : QObject(window), m_context(context), m_saveDialog(saveDialog), m_window(window) {
     setObjectName(QStringLiteral("historyExport"));
+    // Later dialogs open where the one before was left.
+    m_saveDialog->setDirectory(startFolder());
     connect(csv, &QAction::triggered, this, &HistoryExportActions::csv1Click);
     connect(pdf, &QAction::triggered, this, &HistoryExportActions::pdf1Click);
     // A name typed without an extension takes the one of the file type chosen in the list.
@@ -91,6 +104,18 @@ void HistoryExportActions::failed() {
     showMessage(m_window, QStringLiteral("打开失败！！！"));
 }
 
+bool HistoryExportActions::refusedTarget(const QString& fileName) {
+    // A file is saved by renaming a new one over the name. Over a device, a directory, a pipe or a
+    // socket that would put a plain file in its place (run as root, even over /dev/null), so
+    // anything there that is not a plain file is left alone. A link counts as what it points to.
+    const QFileInfo target(fileName);
+    if ((!target.exists() && !target.isSymLink()) || target.isFile())
+        return false;
+    showMessage(m_window, QStringLiteral("“%1”不是普通文件，不能保存到这里，请另选文件名")
+                              .arg(QDir::toNativeSeparators(fileName)));
+    return true;
+}
+
 void HistoryExportActions::csv1Click() {
     if (m_busy)
         return;
@@ -98,7 +123,7 @@ void HistoryExportActions::csv1Click() {
     const QByteArray bytes = historyCsv(*m_context.historyGrid->table());
     const QString fileName = chooseFile(
         {QStringLiteral("csv文件 (*.csv)"), QStringLiteral("txt文件 (*.txt)")}, QStringLiteral("csv"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || refusedTarget(fileName))
         return;
     if (!writeFile(fileName, bytes)) {
         failed();
@@ -111,7 +136,7 @@ void HistoryExportActions::pdf1Click() {
     if (m_busy)
         return;
     const QString fileName = chooseFile({QStringLiteral("pdf文件 (*.pdf)")}, QStringLiteral("pdf"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || refusedTarget(fileName))
         return;
     m_busy = true;
     // The rows are taken in one go: a download or an upload that changes the table during the

@@ -1,7 +1,8 @@
 #pragma once
 
 // The menu's two exports of the history table: "保存历史数据(csv文件)" and "保存历史数据(pdf文件)".
-// Each asks for a file name, writes the file and opens it with the desktop's own application.
+// Each asks for a file name (the first time in the documents folder), writes the file and opens
+// it with the desktop's own application. A name that is there but is no plain file is refused.
 
 #include "ui/page.h"
 
@@ -35,6 +36,8 @@ public:
 private:
     QString chooseFile(const QStringList& filters, const QString& suffix);
     void failed();
+    // True (and the operator told why) when the chosen name is there but is no plain file.
+    bool refusedTarget(const QString& fileName);
 
     const PageContext& m_context;
     QFileDialog* m_saveDialog;

@@ -186,6 +186,10 @@ void TcpTerminal::bind() {
     TcpServerEndpoint* server = m_context.serverSocket;
     TcpClientEndpoint* client = m_context.clientSocket;
     if (server) {
+        // Hex reads are the first connection's: the instrument the server talks to, or the one
+        // uploading. Bytes of other peers would only mix into its frames and its log, so they are
+        // thrown away unread. Text reads show whichever connection sent.
+        server->setFirstOnly([this] { return CheckBox2->isChecked(); });
         connect(server, &TcpServerEndpoint::clientConnected, this, &TcpTerminal::tcpConnect);
         connect(server, &TcpServerEndpoint::clientDisconnected, this, &TcpTerminal::tcpDisconnect);
     }

@@ -25,6 +25,8 @@ class TestTcpEndpoints : public QObject {
 private slots:
     void serverAndClientTalk();
     void boundedReadsComeBackForTheRest();
+    void whoseBytesAreRead_data();
+    void whoseBytesAreRead();
     void linkTransportSendsOnlyWhenConnected();
     void floodKeepsLoopAndMemoryBounded();
 };
@@ -65,22 +67,65 @@ void TestTcpEndpoints::boundedReadsComeBackForTheRest() {
 
     QList<int> reads;
     QByteArray all;
-    std::function<void(QTcpSocket*)> handler = [&](QTcpSocket* c) {
-        const QByteArray part = readBounded(c, 1501, [&, c] { handler(c); });
-        if (!part.isEmpty()) {
-            reads << int(part.size());
-            all += part;
-        }
-    };
-    connect(&server, &TcpServerEndpoint::readable, this, handler);
+    connect(&server, &TcpServerEndpoint::readable, this, [&](QTcpSocket* c) {
+        const QByteArray part = c->read(1501);
+        reads << int(part.size());
+        all += part;
+    });
     QByteArray payload(4000, '\0');
     for (int i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
     QVERIFY(client.send(payload));
     QTRY_COMPARE_WITH_TIMEOUT(all.size(), payload.size(), 5000);
     QCOMPARE(all, payload);
-    for (int n : reads)
-        QVERIFY(n <= 1501);
+    QVERIFY(reads.size() >= 3);
+    QVERIFY(!server.readsPending());
+}
+
+void TestTcpEndpoints::whoseBytesAreRead_data() {
+    QTest::addColumn<bool>("firstOnly");
+    QTest::addColumn<int>("otherBytes"); // what the second peer sends
+    QTest::addColumn<bool>("hangUp");    // the second peer hangs up right after sending
+    QTest::newRow("first only: a flood that hangs up is thrown away") << true << 4 * 1024 * 1024 << true;
+    QTest::newRow("first only: a peer that stays is emptied too") << true << 1024 * 1024 << false;
+    QTest::newRow("every connection: the last words before hanging up are read")
+        << false << 300 * 1024 << true;
+}
+
+void TestTcpEndpoints::whoseBytesAreRead() {
+    QFETCH(bool, firstOnly);
+    QFETCH(int, otherBytes);
+    QFETCH(bool, hangUp);
+    TcpServerEndpoint server;
+    server.setFirstOnly([firstOnly] { return firstOnly; });
+    QVERIFY(server.listen(0));
+    QTcpSocket first, other;
+    first.connectToHost(QHostAddress::LocalHost, server.port());
+    QTRY_VERIFY_WITH_TIMEOUT(server.firstConnection(), 5000);
+    QTcpSocket* const firstAtServer = server.firstConnection();
+    other.connectToHost(QHostAddress::LocalHost, server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 2, 5000);
+
+    QByteArray fromFirst, fromOther;
+    connect(&server, &TcpServerEndpoint::readable, this,
+            [&](QTcpSocket* c) { (c == firstAtServer ? fromFirst : fromOther) += c->read(1501); });
+    QByteArray flood(otherBytes, '\0');
+    for (int i = 0; i < flood.size(); ++i)
+        flood[i] = char(i * 13 + i / 256);
+    const QByteArray word = QByteArray::fromHex("BB01010200BFDD");
+    other.write(flood);
+    first.write(word);
+    if (hangUp)
+        other.disconnectFromHost();
+
+    const qint64 expectedDiscard = firstOnly ? otherBytes : 0;
+    QTRY_VERIFY_WITH_TIMEOUT(fromFirst == word && fromOther.size() + server.discardedBytes() == otherBytes &&
+                                 !server.readsPending(),
+                             30000);
+    QCOMPARE(server.discardedBytes(), expectedDiscard);
+    QCOMPARE(fromOther, firstOnly ? QByteArray() : flood);
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), hangUp ? 1 : 2, 5000);
+    QCOMPARE(server.firstConnection(), firstAtServer);
 }
 
 void TestTcpEndpoints::linkTransportSendsOnlyWhenConnected() {
@@ -116,15 +161,14 @@ void TestTcpEndpoints::floodKeepsLoopAndMemoryBounded() {
     // times and plenty has been read, however quick or slow the machine is.
     bool tickedSinceRead = false;
     int interleavedTicks = 0;
-    std::function<void(QTcpSocket*)> handler = [&](QTcpSocket* c) {
-        const qint64 n = readBounded(c, 1501, [&, c] { handler(c); }).size();
+    connect(&server, &TcpServerEndpoint::readable, this, [&](QTcpSocket* c) {
+        const qint64 n = c->read(1501).size();
         if (n > 0 && tickedSinceRead) {
             ++interleavedTicks;
             tickedSinceRead = false;
         }
         received += n;
-    };
-    connect(&server, &TcpServerEndpoint::readable, this, handler);
+    });
 
     int ticks = 0;
     QTimer heartbeat;

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestHistoryExportActions : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +25,10 @@ private slots:
     void csv();
     void pdf_data();
     void pdf();
+    void onlyPlainFilesReplaced_data();
+    void onlyPlainFilesReplaced();
+    void dialogStartsInDocuments_data();
+    void dialogStartsInDocuments();
 
 private:
     void fillTable(int records);
@@ -29,6 +36,7 @@ private:
     std::unique_ptr<TForm1> m_form;
     QString m_chosen;          // what the operator picks in the dialog ("" = cancel)
     QStringList m_dialogFacts; // how the dialog was prepared
+    QString m_dialogFolder;    // where it opened
     QStringList m_opened;
     QStringList m_messages;
     SaveFileChooser m_previousChooser;
@@ -39,8 +47,10 @@ private:
 void TestHistoryExportActions::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_previousChooser = setSaveFileChooser([this](QFileDialog& d) {
-        m_dialogFacts = QStringList{QFileInfo(d.selectedFiles().value(0)).fileName(),
-                                    d.nameFilters().join(';'), d.selectedNameFilter(), d.defaultSuffix()};
+        const QFileInfo proposed(d.selectedFiles().value(0));
+        m_dialogFacts = QStringList{proposed.fileName(), d.nameFilters().join(';'), d.selectedNameFilter(),
+                                    d.defaultSuffix()};
+        m_dialogFolder = proposed.absolutePath();
         return m_chosen;
     });
     m_previousOpener = setFileOpener([this](const QString& name) { m_opened << name; });
@@ -158,6 +168,109 @@ void TestHistoryExportActions::pdf() {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QLatin1String("Ch1:Temp<C>,__Ch2:Humi<%RH>")), qPrintable(text));
     QCOMPARE(text.contains(QStringLiteral("2013-05-07_14:01:09______开机______60.1")), records > 0);
+}
+
+void TestHistoryExportActions::onlyPlainFilesReplaced_data() {
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("kind"); // what is already there under the chosen name
+    QTest::addColumn<bool>("written");
+    for (const bool pdf : {false, true}) {
+        const char* format = pdf ? "pdf" : "csv";
+        QTest::addRow("%s over a plain file", format) << pdf << "file" << true;
+        QTest::addRow("%s over a directory", format) << pdf << "directory" << false;
+        QTest::addRow("%s over a pipe", format) << pdf << "fifo" << false;
+        QTest::addRow("%s over a link to a pipe", format) << pdf << "link to fifo" << false;
+    }
+}
+
+void TestHistoryExportActions::onlyPlainFilesReplaced() {
+    QFETCH(bool, pdf);
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    fillTable(2);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("target"));
+    const auto makeFifo = [](const QString& name) {
+        return ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0;
+    };
+    if (kind == QLatin1String("file")) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(makeFifo(path));
+    } else {
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(makeFifo(fifo));
+        QVERIFY(QFile::link(fifo, path));
+    }
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    };
+    const QStringList entriesBefore = entries();
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    m_chosen = path;
+    (pdf ? m_form->pdf1 : m_form->csv1)->trigger();
+
+    if (written) {
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_opened, QStringList{path});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(pdf ? QByteArray("%PDF") : QByteArray(",")));
+        return;
+    }
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("“%1”不是普通文件，不能保存到这里，请另选文件名").arg(path)});
+    QCOMPARE(m_opened, QStringList());
+    // Left as it was: the same kind of thing with the same inode, and nothing new beside it.
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(entries(), entriesBefore);
+}
+
+void TestHistoryExportActions::dialogStartsInDocuments_data() {
+    QTest::addColumn<bool>("documentsFolder"); // the home has one
+    QTest::newRow("home with a documents folder") << true;
+    QTest::newRow("home without one") << false;
+}
+
+void TestHistoryExportActions::dialogStartsInDocuments() {
+    QFETCH(bool, documentsFolder);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // The desktop's own folder names are read from the home's configuration, which is empty here.
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(home.path()));
+    if (documentsFolder)
+        QVERIFY(QDir().mkpath(documents));
+    const QString expected = documentsFolder ? documents : home.path();
+
+    m_form = std::make_unique<TForm1>(TForm1::Hooks{[] {}, {}, {}, {}});
+    m_chosen.clear();
+    m_form->csv1->trigger();
+    QCOMPARE(m_dialogFolder, expected);
+    QCOMPARE(m_dialogFacts.value(0), QStringLiteral("1.csv"));
+    m_form->pdf1->trigger();
+    QCOMPARE(m_dialogFolder, expected);
+    QCOMPARE(m_dialogFacts.value(0), QStringLiteral("1.pdf"));
 }
 
 QTEST_MAIN(TestHistoryExportActions)

@@ -1,6 +1,6 @@
 // The TCP page of the window over loopback: the server's three read modes, the client, the
 // link's TCP transport against the simulated instrument in both roles, GPRS uploads into the
-// history table, and a flood that must neither freeze the window nor fill its memory.
+// history table, and a flood from peers that are not the instrument, thrown away unread.
 
 #include "codec/checksums.h"
 #include "history_view/history_grid.h"
@@ -16,7 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -40,12 +42,14 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
-// What the window may grow by under a flood. The address sanitizer keeps up to 256 MiB of
-// freed memory in quarantine, which shows in the resident size without being held by us.
+// What the window may grow by while 50 MiB of junk comes in: well below the junk, which so
+// cannot have been kept. The address sanitizer keeps up to 256 MiB of freed memory in
+// quarantine, which shows in the resident size without being held by us; there the bound only
+// catches a runaway.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 GrowthBoundKiB = 768 * 1024;
 #else
-constexpr qint64 GrowthBoundKiB = 256 * 1024;
+constexpr qint64 GrowthBoundKiB = 32 * 1024;
 #endif
 
 // A window whose start-up connect finds no serial port and so leaves the link idle.
@@ -82,14 +86,37 @@ QStringList rowTexts(TForm1& w, int row) {
     return out;
 }
 
-qint64 residentKiB() {
+qint64 residentKiB(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     return 0;
+}
+
+// Runs the event loop as the running window does until done() holds or limitMs has passed.
+// qWaitFor sleeps between its passes, and the server reads once per turn of the loop: a flood
+// that the window drains in moments would take many seconds there.
+bool loopUntil(const std::function<bool()>& done, int limitMs) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// The peak resident size starts afresh from the current one.
+void resetPeakResident() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 SimGprsRecord record(const QDateTime& time, int power, double lon, double lat, QList<int> values) {
@@ -122,7 +149,9 @@ private slots:
     void hostNameConnect_data();
     void hostNameConnect();
     void uploadsAppendToTable();
-    void floodKeepsWindowAlive();
+    void otherPeersShownOnlyAsText_data();
+    void otherPeersShownOnlyAsText();
+    void floodIsThrownAwayAndInstrumentServed();
 };
 
 void TestTcpPage::serverHexRead_data() {
@@ -428,103 +457,112 @@ void TestTcpPage::uploadsAppendToTable() {
     setMessageHandler(previous);
 }
 
-void TestTcpPage::floodKeepsWindowAlive() {
-    auto w = makeWindow();
-    const quint16 port = listenOnFreePort(*w);
-    QVERIFY(port != 0);
-    // A heartbeat tick that falls between two reads of the server shows the window kept serving
-    // other events while the flood was being read.
-    int ticks = 0;
-    bool tickedSinceRead = false;
-    int interleavedTicks = 0;
-    qint64 longestGapMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        ++ticks;
-        tickedSinceRead = true;
-        if (sinceTick.isValid())
-            longestGapMs = qMax(longestGapMs, sinceTick.restart());
-        else
-            sinceTick.start();
-    });
-    w->link->addReceiveTap(w.get(), [&](LinkSource, QByteArrayView) {
-        if (tickedSinceRead)
-            ++interleavedTicks;
-        tickedSinceRead = false;
-    });
-    heartbeat.start(10);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, WaitMs);
-    const qint64 before = residentKiB();
+void TestTcpPage::otherPeersShownOnlyAsText_data() {
+    QTest::addColumn<bool>("hex");
+    QTest::newRow("hex: the first connection's only") << true;
+    QTest::newRow("text: whoever sent") << false;
+}
 
-    // Clients come and go in rounds, each writing garbage as fast as the line takes it, until the
-    // window has shown it keeps turning and several rounds have passed. The limit only keeps a
-    // broken window from holding the test for ever.
-    constexpr int WantedInterleavedTicks = 3;
-    constexpr int WantedRounds = 3;
-    std::atomic<bool> enough{false};
-    std::atomic<bool> flooding{true};
-    std::atomic<qint64> bytesSent{0};
-    std::atomic<int> clients{0};
-    std::atomic<int> rounds{0};
-    std::thread flood([&] {
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray garbage(16384, '\0');
-        for (int i = 0; i < garbage.size(); ++i)
-            garbage[i] = char((i * 131 + 7) & 0xFF);
-        while (!enough && clock.elapsed() < 120000) {
-            int fds[6];
-            for (int& fd : fds) {
-                fd = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_port = htons(port);
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                    ::close(fd);
-                    fd = -1;
-                }
-                if (fd >= 0)
-                    ++clients;
-            }
-            const qint64 roundStart = clock.elapsed();
-            while (clock.elapsed() - roundStart < 250 && !enough)
-                for (int fd : fds)
-                    if (fd >= 0) {
-                        const ssize_t n = ::send(fd, garbage.constData(), size_t(garbage.size()),
-                                                 MSG_DONTWAIT | MSG_NOSIGNAL);
-                        if (n > 0)
-                            bytesSent += n;
-                    }
-            for (int fd : fds)
-                if (fd >= 0)
-                    ::close(fd);
-            ++rounds;
-        }
-        flooding = false;
+void TestTcpPage::otherPeersShownOnlyAsText() {
+    QFETCH(bool, hex);
+    auto w = makeWindow();
+    w->gprsPage->terminal->CheckBox2->setChecked(hex);
+    const quint16 port = listenOnFreePort(*w);
+    QTcpSocket first, second;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_COMPARE_WITH_TIMEOUT(w->ServerSocket1->connectionCount(), 1, WaitMs);
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_COMPARE_WITH_TIMEOUT(w->ServerSocket1->connectionCount(), 2, WaitMs);
+    // The log shows each peer's bytes as the read mode has it: hex digits or the text itself.
+    const auto shownAs = [hex](const QByteArray& bytes) {
+        return hex ? QString::fromLatin1(aBytesToHex(bytes)) : QString::fromLatin1(bytes);
+    };
+    const QByteArray fromSecond("ZZZZ");
+    second.write(fromSecond);
+    QTRY_VERIFY_WITH_TIMEOUT(w->ServerSocket1->discardedBytes() == fromSecond.size() ||
+                                 w->gprsPage->terminal->Memo5->toPlainText().contains(shownAs(fromSecond)),
+                             WaitMs);
+    first.write("AA");
+    QTRY_VERIFY_WITH_TIMEOUT(w->gprsPage->terminal->Memo5->toPlainText().contains(shownAs("AA")), WaitMs);
+    QCOMPARE(w->gprsPage->terminal->Memo5->toPlainText().contains(shownAs(fromSecond)), !hex);
+    QCOMPARE(w->ServerSocket1->discardedBytes(), hex ? fromSecond.size() : 0);
+}
+
+void TestTcpPage::floodIsThrownAwayAndInstrumentServed() {
+    auto w = makeWindow();
+    w->gprsPage->CheckBox3->setChecked(true);
+    w->gprsPage->CheckBox5->setChecked(true);
+    const quint16 port = listenOnFreePort(*w);
+    Simulator sim;
+    QVERIFY(sim.startTcpClient(QStringLiteral("127.0.0.1"), port));
+    QTRY_COMPARE_WITH_TIMEOUT(w->link->state().tcpConnected, 1, WaitMs);
+    QByteArray shown;
+    w->link->addReceiveTap(w.get(), [&](LinkSource source, QByteArrayView bytes) {
+        if (source == LinkSource::TcpServer)
+            shown += bytes.toByteArray();
     });
-    sinceTick.invalidate();
-    const int ticksBefore = ticks;
-    while (flooding) {
-        QTest::qWait(50);
-        if (interleavedTicks >= WantedInterleavedTicks && rounds >= WantedRounds)
-            enough = true;
-    }
+    int accepted = 0;
+    connect(w->ServerSocket1, &TcpServerEndpoint::clientConnected, w.get(), [&] { ++accepted; });
+    resetPeakResident();
+    const qint64 before = residentKiB("VmRSS:");
+
+    // Many peers that are not the instrument send junk as fast as loopback takes it, and hang up.
+    constexpr int Clients = 50;
+    constexpr qint64 BytesPerClient = 1024 * 1024;
+    std::atomic<int> connected{0};
+    std::atomic<qint64> sent{0};
+    std::thread flood([&] {
+        QByteArray junk(64 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 131 + 7) & 0xFF);
+        QList<int> fds;
+        for (int i = 0; i < Clients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                fds << fd;
+                ++connected;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        for (int fd : fds) {
+            for (qint64 left = BytesPerClient; left > 0;) {
+                const ssize_t n =
+                    ::send(fd, junk.constData(), size_t(qMin<qint64>(junk.size(), left)), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                left -= n;
+                sent += n;
+            }
+            ::close(fd);
+        }
+    });
+    const bool drained = loopUntil(
+        [&] {
+            return accepted == Clients && sent == Clients * BytesPerClient &&
+                   w->ServerSocket1->connectionCount() == 1 && !w->ServerSocket1->readsPending();
+        },
+        120000);
     flood.join();
-    const int ticksDuringFlood = ticks - ticksBefore;
-    const qint64 longestGapDuringFlood = longestGapMs;
-    QTest::qWait(200); // let the window read what the closed connections left behind
-    const qint64 after = residentKiB();
-    qInfo("flood: %d clients in %d rounds sent %lld KiB; %d heartbeat ticks of 10 ms meanwhile (%d between "
-          "reads), longest gap %lld ms; Memo5 %d lines; RSS %lld KiB before, %lld KiB after",
-          int(clients), int(rounds), qlonglong(bytesSent / 1024), ticksDuringFlood, interleavedTicks,
-          qlonglong(longestGapDuringFlood), w->gprsPage->terminal->Memo5->blockCount(), qlonglong(before),
-          qlonglong(after));
-    QVERIFY(clients > 0 && bytesSent > 0);
-    QVERIFY(interleavedTicks >= WantedInterleavedTicks);
-    QVERIFY(w->gprsPage->terminal->Memo5->blockCount() <= TcpTerminal::LogLines);
-    QVERIFY2(after - before < GrowthBoundKiB, "memory grew beyond the bound");
+    const qint64 peak = residentKiB("VmHWM:");
+    qInfo("flood: %d clients sent %lld KiB; resident %lld KiB before, peak %lld KiB", int(connected),
+          qlonglong(sent / 1024), qlonglong(before), qlonglong(peak));
+    QCOMPARE(int(connected), Clients);
+    QVERIFY(drained);
+    // The junk went nowhere: not into the link, not into the log, not into memory.
+    QCOMPARE(shown, QByteArray());
+    QCOMPARE(w->gprsPage->terminal->Memo5->toPlainText(), QString());
+    QVERIFY2(peak - before < GrowthBoundKiB, "memory grew beyond the bound");
+    QCOMPARE(w->ServerSocket1->discardedBytes(), Clients * BytesPerClient);
+
+    w->Button2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->link->state().connected, 1, WaitMs);
+    QCOMPARE(sim.request(1).bytes, QByteArray::fromHex("AA01010200AECC"));
+    QVERIFY(w->Memo1->toPlainText().startsWith(QStringLiteral("连接成功")));
 }
 
 QTEST_MAIN(TestTcpPage)

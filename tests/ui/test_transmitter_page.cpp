@@ -565,40 +565,39 @@ void TestTransmitterPage::refusedEntriesSendNothing_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("op");
     QTest::newRow("capacity not a number")
-        << "Button47" << QStringLiteral("12a") << QStringLiteral("“12a”不是有效的整数") << 7;
-    QTest::newRow("capacity above 32 bits")
-        << "Button47" << QStringLiteral("4294967296")
-        << QStringLiteral("数值输入有误！记录容量应在0到4294967295之间") << 7;
+        << "Button47" << QStringLiteral("12a") << QStringLiteral("“12a”不是有效的整数");
+    QTest::newRow("capacity above 32 bits") << "Button47" << QStringLiteral("4294967296")
+                                            << QStringLiteral("数值输入有误！记录容量应在0到4294967295之间");
     QTest::newRow("negative capacity") << "Button47" << QStringLiteral("-1")
-                                       << QStringLiteral("数值输入有误！记录容量应在0到4294967295之间") << 7;
+                                       << QStringLiteral("数值输入有误！记录容量应在0到4294967295之间");
     QTest::newRow("limit not a number")
-        << "Button52" << QStringLiteral("abc") << QStringLiteral("“abc”不是有效的整数") << 3;
+        << "Button52" << QStringLiteral("abc") << QStringLiteral("“abc”不是有效的整数");
     QTest::newRow("limit beyond the field")
         << "Button52" << QStringLiteral("3276.8")
-        << QStringLiteral("数值输入有误！报警下限应在-3276.7到3276.7之间") << 3;
+        << QStringLiteral("数值输入有误！报警下限应在-3276.7到3276.7之间");
     // An empty box used to go out as 0, replacing the transmitter's limit.
-    QTest::newRow("empty limit") << "Button52" << QString() << QStringLiteral("报警下限不能为空") << 3;
+    QTest::newRow("empty limit") << "Button52" << QString() << QStringLiteral("报警下限不能为空");
     QTest::newRow("limit finer than the channel")
-        << "Button52" << QStringLiteral("25.55") << QStringLiteral("报警下限最多只能有1位小数") << 3;
+        << "Button52" << QStringLiteral("25.55") << QStringLiteral("报警下限最多只能有1位小数");
 }
 
 void TestTransmitterPage::refusedEntriesSendNothing() {
     QFETCH(QString, button);
     QFETCH(QString, entry);
     QFETCH(QString, message);
-    QFETCH(int, op);
     WindowBench b(transmitter());
     QVERIFY(ready(b));
     TransmitterPage& page = *b.w->transmitterPage;
     (button == QLatin1String("Button47") ? page.Edit14 : page.Edit16)->setText(entry);
     page.Edit19->setText(QStringLiteral("1"));
     const QString before = b.status();
+    const int op = b.w->link->state().transmitterOp;
     const int requests = b.sim.requestCount();
     page.findChild<QPushButton*>(button)->click();
     QCOMPARE(b.messages, QStringList{message});
     QCOMPARE(b.status(), before);
+    // The answer the link waits for is that of the last frame that went out.
     QCOMPARE(b.w->link->state().transmitterOp, op);
     if (button == QLatin1String("Button52")) // the box keeps what was typed
         QCOMPARE(page.Edit16->text(), entry);

@@ -79,7 +79,9 @@ void TestWindowConnect::missingPortIsExplained() {
     hooks.portLister = [] { return QStringList{QStringLiteral("ttyUSB-korvel-missing")}; };
     TForm1 w(hooks);
     w.link->state().responseTimeoutMs = 100;
-    QTRY_COMPARE_WITH_TIMEOUT(w.Memo1->toPlainText(), QStringLiteral("连接超时，请重新连接"), 10000);
+    // The status line says why, not the time-out text.
+    QTRY_VERIFY_WITH_TIMEOUT(w.Memo1->toPlainText().contains(QStringLiteral("/dev/ttyUSB-korvel-missing")),
+                             10000);
     QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("/dev/ttyUSB-korvel-missing")));
 }
 
