@@ -3,6 +3,7 @@
 // click made in code never does); nothing else is sent while a download runs, which the download
 // button can stop; an adapter pulled during an exchange ends it at once.
 
+#include "../support/logger_downloads.h"
 #include "../support/window_bench.h"
 #include "history/history_store.h"
 #include "history_view/history_grid.h"
@@ -38,22 +39,6 @@ private slots:
 };
 
 namespace {
-
-SimProfile logger(int records, bool fast) {
-    SimProfile p = SimProfile::byName(QStringLiteral("logger"));
-    simFillRecords(p, records);
-    if (fast)
-        p.downloadSpeed = 0x00;
-    return p;
-}
-
-QList<int> packetsAsked(const Simulator& sim) {
-    QList<int> out;
-    for (const SimRequest& r : sim.requests())
-        if (quint8(r.bytes.at(2)) == 0x12)
-            out << simRequestedPacket(r);
-    return out;
-}
 
 // Typed into the box's editor as an operator types: the box itself takes it only on losing focus.
 void type(QComboBox* box, const QString& text) {
@@ -228,7 +213,7 @@ void TestCommandGuards::clicksInCodeNeverAsk() {
 
 void TestCommandGuards::commandsWaitForARunningDownload() {
     // A frame sent during a download would take the place of the packet request it waits for.
-    WindowBench b(logger(1500, false)); // six packets at 9600: seconds on the line
+    WindowBench b(loggerWithRecords(1500, false)); // six packets at 9600: seconds on the line
     QVERIFY(b.ready());
     b.w->Button16->click();
     QVERIFY(downloading(b));
@@ -255,7 +240,7 @@ void TestCommandGuards::commandsWaitForARunningDownload() {
 }
 
 void TestCommandGuards::stoppingADownload() {
-    WindowBench b(logger(1500, true)); // six packets of 250
+    WindowBench b(loggerWithRecords(1500, true)); // six packets of 250
     QVERIFY(b.ready());
     b.w->Button16->click();
     QTRY_VERIFY_WITH_TIMEOUT(packetsAsked(b.sim).contains(1), WaitMs);
@@ -291,7 +276,7 @@ void TestCommandGuards::stoppingADownload() {
 void TestCommandGuards::downloadEndingEarlyShowsNothingOld() {
     // A first download fills the store, the statistics and the curve; a second one fails after
     // its first packet. Nothing the first one left may show as the second one's.
-    WindowBench b(logger(600, true));
+    WindowBench b(loggerWithRecords(600, true));
     QVERIFY(b.ready());
     b.w->link->setResponseTimeoutMs(300);
     b.w->Button16->click();
@@ -317,7 +302,7 @@ void TestCommandGuards::downloadEndingEarlyShowsNothingOld() {
 }
 
 void TestCommandGuards::unpluggedAdapterEndsTheDownloadAtOnce() {
-    WindowBench b(logger(600, true));
+    WindowBench b(loggerWithRecords(600, true));
     QVERIFY(b.ready());
     b.w->link->setResponseTimeoutMs(60000); // no time-out can end it: only the line's own notice
     b.sim.injectFault(*SimFault::fromText(QStringLiteral("hang-up@p1")));

@@ -2,6 +2,7 @@
 // pseudo-terminal: the dialogue, what the window shows afterwards, the faults a line brings,
 // and the refusals.
 
+#include "../support/logger_downloads.h"
 #include "../support/window_bench.h"
 #include "history/history_store.h"
 #include "history_view/channel_colors.h"
@@ -51,24 +52,6 @@ QString cell(const TForm1& w, int row, int column) {
     return w.historyTablePage->StringGrid2->table()->text(row, column);
 }
 
-// Packet numbers of the 0x12 requests, in order.
-QList<int> packetsAsked(const Simulator& sim) {
-    QList<int> out;
-    for (const SimRequest& r : sim.requests())
-        if (quint8(r.bytes.at(2)) == 0x12)
-            out << simRequestedPacket(r);
-    return out;
-}
-
-// The logger with `records` records, downloading at 115200 when fast.
-SimProfile logger(int records, bool fast) {
-    SimProfile p = SimProfile::byName(QStringLiteral("logger"));
-    simFillRecords(p, records);
-    if (fast)
-        p.downloadSpeed = 0x00;
-    return p;
-}
-
 bool downloaded(WindowBench& b) {
     return QTest::qWaitFor(
         [&] {
@@ -82,7 +65,7 @@ bool downloaded(WindowBench& b) {
 
 void TestHistoryDownload::downloadFillsTableMemoAndCurve() {
     // 300 records of 4 bytes at 9600 baud: a full packet of 250 and a short last one of 50.
-    WindowBench b(logger(300, false));
+    WindowBench b(loggerWithRecords(300, false));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     const int before = b.sim.requestCount();
@@ -151,7 +134,7 @@ void TestHistoryDownload::linesFaultsAreRecovered_data() {
 void TestHistoryDownload::linesFaultsAreRecovered() {
     QFETCH(QString, fault);
     QFETCH(QList<int>, packets);
-    WindowBench b(logger(600, true)); // three packets at 115200
+    WindowBench b(loggerWithRecords(600, true)); // three packets at 115200
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     b.w->link->setResponseTimeoutMs(1000);
@@ -168,7 +151,7 @@ void TestHistoryDownload::linesFaultsAreRecovered() {
 void TestHistoryDownload::packetRateAndBackTo9600() {
     // One packet only: the first is also the last. The request goes at 9600, the packet at
     // the instrument's 115200, and the next command at 9600 again.
-    WindowBench b(logger(100, true));
+    WindowBench b(loggerWithRecords(100, true));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     const int info = b.sim.requestCount() + 1;
@@ -215,7 +198,7 @@ void TestHistoryDownload::stampedAndFirstInFirstOut() {
 }
 
 void TestHistoryDownload::exhaustedRetriesLeaveThePlaceholder() {
-    WindowBench b(logger(600, true));
+    WindowBench b(loggerWithRecords(600, true));
     QVERIFY(b.connected());
     QVERIFY(b.idle());
     b.w->link->setResponseTimeoutMs(300);
@@ -258,7 +241,7 @@ void TestHistoryDownload::refusedAnnouncementFetchesNothing() {
 void TestHistoryDownload::invalidStartTimeChangesNothing() {
     // A start time that names no date: the records cannot be timed, so the table keeps its
     // placeholder and a message box says why.
-    SimProfile p = logger(20, false);
+    SimProfile p = loggerWithRecords(20, false);
     p.startTime = {24, 13, 5, 8, 0, 0};
     WindowBench b(p);
     QVERIFY(b.connected());
