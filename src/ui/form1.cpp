@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "device/info_view.h"
+#include "history/history_decoding.h"
 #include "history/history_store.h"
 #include "history_view/history_grid.h"
 #include "history_view/history_plot.h"
@@ -10,6 +11,7 @@
 #include "serial/port_list.h"
 #include "serial/tcomm.h"
 #include "serial/tcomm_transport.h"
+#include "ui/about_box.h"
 #include "ui/combo_entry.h"
 #include "ui/firmware_page.h"
 #include "ui/gprs_page.h"
@@ -33,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -46,11 +49,24 @@ namespace {
 // Kept out of the window skin, as the progress bars always were.
 constexpr int UnskinnedTag = 99;
 
+// The widest line a download leaves in the status line: a channel's statistics, each value as
+// wide as a reading prints.
+QString widestStatisticsLine() {
+    HistoryStatistics stats;
+    const int channel = MaxChannels - 1;
+    stats.statMin[channel] = stats.statMax[channel] = stats.statAvg[channel] = -32768;
+    stats.statCount[channel] = 1;
+    return historyMemoLine(stats, DeviceStatus{}, channel);
+}
+
 } // namespace
 
 TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::move(hooks)) {
     setObjectName(QStringLiteral("TForm1"));
     resize(971, 686);
+    // No least size is set here: the layouts keep every caption, edit and the three lines of the
+    // status box whole, and the window cannot get smaller than they need (a little under the
+    // opening size with the Noto CJK fonts, held by the top bar and the short-message page).
 
     Panel1 = named(new QWidget(this), "Panel1");
     setCentralWidget(Panel1);
@@ -132,7 +148,16 @@ void TForm1::buildTopBar() {
         bar->setMaximumHeight(10);
     }
     ProgressBar1->setValue(0);
-    Memo1->setMaximumHeight(52);
+    {
+        // Three lines at once (a download's statistics come a line per channel), none of them
+        // wrapped: wrapped statistics are hard to read.
+        const QFontMetrics status(statusFont());
+        const int around = 2 * Memo1->frameWidth() + 2 * int(Memo1->document()->documentMargin());
+        // A line takes its spacing and a pixel that rounding may add.
+        Memo1->setFixedHeight(3 * (status.lineSpacing() + 1) + around);
+        Memo1->setMinimumWidth(status.horizontalAdvance(widestStatisticsLine()) + around +
+                               Memo1->verticalScrollBar()->sizeHint().width() + 2);
+    }
     {
         auto* v = new QVBoxLayout(GroupBox1);
         v->setContentsMargins(4, 4, 4, 4);
@@ -154,7 +179,16 @@ void TForm1::buildTopBar() {
     Button14 = makeButton(Panel1, "Button14", QStringLiteral("停止记录"));
     SpeedButton1 = named(new QToolButton(Panel1), "SpeedButton1");
     SpeedButton1->setText(QStringLiteral("同步时钟"));
+    // Flat, as the bar's speed button always was, but framed under the pointer and when tabbed to:
+    // a flat caption alone reads as a label, not as something to press.
     SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFocusPolicy(Qt::StrongFocus);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    SpeedButton1->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px 6px; }"
+                       "QToolButton:hover, QToolButton:focus { border-color: palette(dark); }"
+                       "QToolButton:hover { background: palette(button); }"
+                       "QToolButton:pressed { background: palette(mid); }"));
 
     PageControl1 = named(new QTabWidget(Panel1), "PageControl1");
 
@@ -189,6 +223,7 @@ void TForm1::buildMenu() {
     N1 = named(help1->addAction(QStringLiteral("帮助")), "N1");
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(Language1, &QAction::triggered, this, &TForm1::Language1Click);
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
 }
 
 QList<Page*> TForm1::pages() const {
@@ -355,6 +390,14 @@ void TForm1::Language1Click() {
     m_form4->show();
     m_form4->raise();
     m_form4->activateWindow();
+}
+
+void TForm1::N1Click() {
+    if (!m_about)
+        m_about = new AboutBox(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }
 
 bool TForm1::tcpChecked() const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AboutBox;
 class FirmwarePage;
 class HistoryDownload;
 struct HistoryStore;
@@ -78,6 +79,7 @@ public:
     void Button2Click();
     void N2Click();
     void Language1Click();
+    void N1Click(); // the about box
 
     DeviceStatus& deviceStatus() { return m_status; }
     HistoryStore& historyStore() { return *m_history; }
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TForm4> m_form4;
+    AboutBox* m_about = nullptr; // made on first use, then shown again
     std::unique_ptr<TCommTransport> m_serialTransport;
     std::unique_ptr<TcpServerTransport> m_serverTransport;
     std::unique_ptr<TcpClientTransport> m_clientTransport;

@@ -30,6 +30,7 @@ GprsPage::GprsPage(const PageContext& context, QWidget* parent) : Page(context, 
     IPEdit3 = makeIpEdit(GroupBox14, "IPEdit3", QStringLiteral("0.0.0.0"));
     RadioButton4 = makeRadio(GroupBox14, "RadioButton4", QStringLiteral("发送到域名地址      "));
     Edit18 = makeEdit(GroupBox14, "Edit18");
+    keepRoomFor(Edit18, defaultServerHostName());
     Label34 = makeLabel(GroupBox14, "Label34");
     Edit17 = makeEdit(GroupBox14, "Edit17", QStringLiteral("8001"));
     Label36 = makeLabel(GroupBox14, "Label36");
@@ -43,7 +44,6 @@ GprsPage::GprsPage(const PageContext& context, QWidget* parent) : Page(context, 
     Button35 = makeButton(GroupBox14, "Button35", QStringLiteral("读取"));
     Button34 = makeButton(GroupBox14, "Button34", QStringLiteral("确定"));
     Label78 = makeLabel(GroupBox14, "Label78");
-    Label78->setWordWrap(true);
     RadioButton3->setChecked(true);
     {
         auto* g = new QGridLayout(GroupBox14);
@@ -177,6 +177,9 @@ void GprsPage::aLabelInit() {
                        "2. 记录间隔大于2分钟时，超出报警限后每2分钟记录一次，恢复正常后回到原记录间隔；\n"
                        "3. 打印的数据须在已记录的历史数据范围内；\n"
                        "4. 固件版本低于129的仪器不支持上传间隔和打印条数的设置。"));
+    // The note wraps across the box, which is never narrower than its address row: at that width
+    // it keeps room for all its lines, however small the window.
+    keepWrappedLines(Label78, RadioButton3->sizeHint().width() + IPEdit3->minimumWidth());
 }
 
 void GprsPage::aCheckboxInit() {

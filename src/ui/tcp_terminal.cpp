@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+
+#include <tuple>
 
 namespace {
 
@@ -49,6 +52,7 @@ QLineEdit* makeIpEdit(QWidget* parent, const char* name, const QString& text) {
     static const QRegularExpression dotted(
         QStringLiteral(R"(^((25[0-5]|2[0-4]\d|1?\d?\d)\.){0,3}(25[0-5]|2[0-4]\d|1?\d?\d)?$)"));
     e->setValidator(new QRegularExpressionValidator(dotted, e));
+    keepRoomFor(e, QStringLiteral("255.255.255.255"));
     return e;
 }
 
@@ -90,6 +94,7 @@ TcpTerminal::TcpTerminal(const PageContext& context, QWidget* page, const QCheck
     IPEdit2 = makeIpEdit(GroupBox19, "IPEdit2", QStringLiteral("0.0.0.0"));
     RadioButton2 = makeRadio(GroupBox19, "RadioButton2", QStringLiteral("服务器域名  "));
     Edit28 = makeEdit(GroupBox19, "Edit28", defaultServerHostName());
+    keepRoomFor(Edit28, defaultServerHostName());
     Label25 = makeLabel(GroupBox19, "Label25");
     IPEdit4 = makeIpEdit(GroupBox19, "IPEdit4", QStringLiteral("0.0.0.0"));
     Label30 = makeLabel(GroupBox19, "Label30");
@@ -107,22 +112,27 @@ TcpTerminal::TcpTerminal(const PageContext& context, QWidget* page, const QCheck
     {
         auto* g = new QGridLayout(GroupBox19);
         g->addWidget(RadioButton1, 0, 0);
-        g->addWidget(IPEdit2, 0, 1, 1, 3);
+        g->addWidget(IPEdit2, 0, 1);
         g->addWidget(RadioButton2, 1, 0);
-        g->addWidget(Edit28, 1, 1, 1, 3);
+        g->addWidget(Edit28, 1, 1);
         g->addWidget(Label25, 2, 0);
-        g->addWidget(IPEdit4, 2, 1, 1, 3);
+        g->addWidget(IPEdit4, 2, 1);
         g->addWidget(Label30, 3, 0);
-        g->addWidget(Edit15, 3, 1, 1, 3);
-        g->addWidget(Button42, 4, 0);
-        g->addWidget(Button45, 4, 1);
-        g->addWidget(Button41, 4, 2);
-        g->addWidget(Button44, 4, 3);
-        g->addWidget(CheckBox1, 5, 0);
-        g->addWidget(CheckBox6, 5, 1);
-        g->addWidget(Memo8, 6, 0, 1, 4);
-        g->addWidget(Memo6, 7, 0, 1, 4);
-        g->setRowStretch(7, 1);
+        g->addWidget(Edit15, 3, 1);
+        // Connect and disconnect above send and clear, each hex switch under its half: four buttons
+        // in a row would make the client the widest box of the page, and the page wider than the
+        // window.
+        const std::tuple<int, QWidget*, QWidget*> pairs[] = {
+            {4, Button42, Button45}, {5, Button41, Button44}, {6, CheckBox1, CheckBox6}};
+        for (const auto& [row, left, right] : pairs) {
+            auto* pair = new QHBoxLayout;
+            pair->addWidget(left, 1);
+            pair->addWidget(right, 1);
+            g->addLayout(pair, row, 0, 1, 2);
+        }
+        g->addWidget(Memo8, 7, 0, 1, 2);
+        g->addWidget(Memo6, 8, 0, 1, 2);
+        g->setRowStretch(8, 1);
     }
 
     for (QPlainTextEdit* log : {Memo5, Memo6})
@@ -367,6 +377,9 @@ void TcpTerminal::aLogDataFromGPRS(QByteArrayView packet) {
     const int currentColumn = qBound(0, grid->currentIndex().column(), table->columnCount() - 1);
     grid->fitColumnsToTexts();
     grid->showRow(lastRow, currentColumn);
+    // The table may have shown a download until now: the operator must learn why its rows and
+    // header changed.
+    m_context.setStatusText(QStringLiteral("收到GPRS上传数据，已追加到历史数据"));
 
     if (!decoded->errorText.isEmpty())
         showMessage(m_page, ConversionError(decoded->errorText).message());

@@ -3,6 +3,25 @@
 #include "ui/gbk_length_validator.h"
 
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+template <class B> B* captionWide(B* button) {
+    button->setSizePolicy(QSizePolicy::Minimum, button->sizePolicy().verticalPolicy());
+    return button;
+}
+
+} // namespace
+
+QCheckBox* makeCheck(QWidget* p, const char* name, const QString& caption) {
+    return captionWide(named(new QCheckBox(caption, p), name));
+}
+
+QRadioButton* makeRadio(QWidget* p, const char* name, const QString& caption) {
+    return captionWide(named(new QRadioButton(caption, p), name));
+}
 
 QComboBox* makeCombo(QWidget* p, const char* name, bool listOnly) {
     auto* box = named(new QComboBox(p), name);
@@ -56,6 +75,32 @@ void keepLastLines(QPlainTextEdit* memo, int maxLines) {
 void limitGbkBytes(QLineEdit* edit, int maxBytes) {
     edit->setMaxLength(maxBytes); // a GBK byte count is never below the character count
     edit->setValidator(new GbkLengthValidator(maxBytes, edit));
+    // A combo box places its own edit and is as wide as its items.
+    if (qobject_cast<QComboBox*>(edit->parentWidget()))
+        return;
+    // Chinese characters take two bytes each; digits and letters one.
+    const QString chinese(maxBytes / 2, u'字'), digits(maxBytes, u'0');
+    const QFontMetrics fm = edit->fontMetrics();
+    keepRoomFor(edit, fm.horizontalAdvance(chinese) > fm.horizontalAdvance(digits) ? chinese : digits);
+}
+
+void keepRoomFor(QLineEdit* edit, const QString& widestText) {
+    // What QLineEdit itself keeps around its text: two pixels a side, its text margins, its frame.
+    const QMargins margins = edit->textMargins();
+    const QSize text(edit->fontMetrics().horizontalAdvance(widestText) + 2 * 2 + margins.left() +
+                         margins.right() + 1,
+                     edit->fontMetrics().height());
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+    edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit).width());
+}
+
+void keepWrappedLines(QLabel* note, int width) {
+    note->setWordWrap(true);
+    note->setMinimumWidth(width);
+    note->setMinimumHeight(note->heightForWidth(width));
 }
 
 QFont statusFont() {

@@ -29,12 +29,10 @@ inline QLineEdit* makeEdit(QWidget* p, const char* name, const QString& text = {
 inline QGroupBox* makeGroup(QWidget* p, const char* name, const QString& title) {
     return named(new QGroupBox(title, p), name);
 }
-inline QCheckBox* makeCheck(QWidget* p, const char* name, const QString& caption) {
-    return named(new QCheckBox(caption, p), name);
-}
-inline QRadioButton* makeRadio(QWidget* p, const char* name, const QString& caption) {
-    return named(new QRadioButton(caption, p), name);
-}
+// Check boxes and radio buttons never get narrower than their caption: a layout short of room
+// would otherwise cut it off without a sign.
+QCheckBox* makeCheck(QWidget* p, const char* name, const QString& caption);
+QRadioButton* makeRadio(QWidget* p, const char* name, const QString& caption);
 inline QPlainTextEdit* makeMemo(QWidget* p, const char* name) {
     return named(new QPlainTextEdit(p), name);
 }
@@ -57,7 +55,13 @@ void giveVerticalScrollBar(QPlainTextEdit* memo);
 // kept, older ones scroll out, and no undo history holds on to them, so a peer that never stops
 // talking costs a bounded amount of memory.
 void keepLastLines(QPlainTextEdit* memo, int maxLines);
-// Limits the text to maxBytes GBK bytes (the width of the field it is sent in).
+// Limits the text to maxBytes GBK bytes (the width of the field it is sent in), and keeps the
+// box wide enough to show such a text whole.
 void limitGbkBytes(QLineEdit* edit, int maxBytes);
+// The box never gets too narrow to show widestText whole.
+void keepRoomFor(QLineEdit* edit, const QString& widestText);
+// A note that wraps its lines never gets narrower than width, and keeps the height all its lines
+// take at that width. Called again after its text changes.
+void keepWrappedLines(QLabel* note, int width);
 // "宋体" 10 points, the status and monitor font.
 QFont statusFont();

@@ -407,7 +407,10 @@ void TestTcpPage::uploadsAppendToTable() {
     track.channels = {{1, 1}, {2, 2}};
     track.records = {record(t0, 1, 120.123456, -120.123456, {-123, 456}),
                      record(t0.addSecs(60), 4, -73.25, 30.000005, {256, -32766})};
+    const QString landed = QStringLiteral("收到GPRS上传数据，已追加到历史数据");
+    QVERIFY(w->Memo1->toPlainText() != landed);
     QVERIFY(upload(buildGprsUpload(track)));
+    QCOMPARE(w->Memo1->toPlainText(), landed); // the rows under a download change: the status says why
     QCOMPARE(table(*w).columnCount(), 9);
     QCOMPARE(table(*w).rowCount(), 4);
     QCOMPARE(rowTexts(*w, 0),
