@@ -43,7 +43,10 @@ HexText buildSetGprs(int address, const GprsSettingsEntry& entry) {
     payload::appendU32(bytes, quint32(gprsRecordIntervalSeconds(entry.recordIntervalIndex)));
     bytes += char(entry.powerModeIndex);
     bytes += char(gprsUploadIntervalMinutes(entry.uploadIntervalIndex));
-    payload::appendU16(bytes, quint32(gprsPrintCount(entry.printCountIndex)));
+    const qint64 printCount = entry.printCountShown >= 0 && entry.printCountShown <= 0xFFFF
+                                  ? entry.printCountShown
+                                  : gprsPrintCount(entry.printCountIndex);
+    payload::appendU16(bytes, quint32(printCount));
     bytes += char(entry.toHostName ? 1 : 0);
     bytes += host;
     return payload::frame(address, Cmd::SetGprsPiece, bytes);

@@ -68,6 +68,12 @@ void TestGprsSettings::write_data() {
     QTest::newRow("nothing selected, power saving")
         << none << hex("C0A8010A 411F 08070000 01 01 6400 00") + zeros(30);
 
+    // A count read back from the instrument (150) shows in the blank item and goes out as shown.
+    GprsSettingsEntry readBack = blanks;
+    readBack.printCountShown = 150;
+    QTest::newRow("read-back count in the blank item")
+        << readBack << hex("C0A8010A 411F 08070000 02 01 9600 00") + zeros(30);
+
     GprsSettingsEntry largest = exampleEntry();
     largest.ipAddress = QStringLiteral("255.0.0.1");
     largest.port = QStringLiteral("65535");

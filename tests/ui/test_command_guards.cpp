@@ -28,6 +28,7 @@ private slots:
     void typedAddressIsTheOneSent();
     void typedListEntriesAreTheOnesSent_data();
     void typedListEntriesAreTheOnesSent();
+    void readBackPrintCountIsTheOneSent();
     void typedFixedPortIsTheOneOpened();
     void destructiveClicksAsk_data();
     void destructiveClicksAsk();
@@ -136,6 +137,22 @@ void TestCommandGuards::typedListEntriesAreTheOnesSent() {
     QCOMPARE(quint8(b.sim.request(before + 1).bytes.at(2)), quint8(code));
     QCOMPARE(int(quint8(b.lastPayload().at(at))), value);
     QVERIFY(b.messages.isEmpty());
+}
+
+void TestCommandGuards::readBackPrintCountIsTheOneSent() {
+    // A count outside the list shows in the box's blank item after the connect's read: writing the
+    // settings back must send that count, not the list's default.
+    SimProfile p = SimProfile::byName(QStringLiteral("gprs"));
+    p.gprs.printCount = 150;
+    WindowBench b(p);
+    QVERIFY(b.ready());
+    auto* box = b.w->findChild<QComboBox*>(QStringLiteral("ComboBox20"));
+    QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), QStringLiteral("150"), WaitMs);
+    const int before = b.sim.requestCount();
+    b.w->findChild<QPushButton*>(QStringLiteral("Button34"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(b.sim.requestCount(), before + 1, WaitMs);
+    QCOMPARE(b.lastPayload().mid(12, 2), QByteArray::fromHex("9600"));
+    QVERIFY(b.idle());
 }
 
 void TestCommandGuards::typedFixedPortIsTheOneOpened() {
