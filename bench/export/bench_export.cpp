@@ -2,6 +2,7 @@
 // channels written by each PDF candidate. Each report is written in a child process of its own,
 // so that its peak memory is its own; the files are then read back with poppler-utils.
 
+#include "../../tests/support/process_status.h"
 #include "core/gbk_text.h"
 #include "history/history_export.h"
 #include "painter_report.h"
@@ -61,16 +62,6 @@ DeviceStatus fixtureStatus() {
     return s;
 }
 
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The peak resident size from here on (Linux: writing 5 to clear_refs resets VmHWM).
 void resetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -82,7 +73,7 @@ int child(const QString& candidate, const QString& fileName) {
     HistoryTableModel table;
     fillTable(table, 20000, 8);
     const DeviceStatus status = fixtureStatus();
-    const long baseKb = statusKb("VmRSS:");
+    const long baseKb = processStatusKiB("VmRSS:");
     resetPeak();
     QElapsedTimer t;
     t.start();
@@ -106,7 +97,8 @@ int child(const QString& candidate, const QString& fileName) {
                                                         : writePainterPdfReport(out, content, progress);
     out.close();
     const qint64 ms = t.elapsed();
-    std::printf("%d %lld %lld %ld %ld %d\n", ok ? 1 : 0, ms, rowsMs, baseKb, statusKb("VmHWM:"), pauses);
+    std::printf("%d %lld %lld %ld %ld %d\n", ok ? 1 : 0, ms, rowsMs, baseKb, long(processStatusKiB("VmHWM:")),
+                pauses);
     return ok ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 //
 //   bench_monitor [seconds]   (default 60)
 
+#include "../../tests/support/process_status.h"
 #include "link/command_link.h"
 #include "sim/simulator.h"
 #include "ui/form1.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr int BroadcastPeriodMs = 20;
 constexpr int HeartbeatMs = 10;
-
-long rssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // CPU time (user + system) of the calling thread, or of the whole process, in ms.
 double cpuMs(int who) {
@@ -106,7 +97,7 @@ int main(int argc, char* argv[]) {
         }
     });
 
-    const long rssStart = rssKb();
+    const long rssStart = processStatusKiB("VmRSS:");
     const double uiCpuStart = cpuMs(RUSAGE_THREAD), processCpuStart = cpuMs(RUSAGE_SELF);
     std::printf("hex monitor, broadcasts every %d ms for %d s, heartbeat every %d ms\n", BroadcastPeriodMs,
                 seconds, HeartbeatMs);
@@ -120,7 +111,7 @@ int main(int argc, char* argv[]) {
     for (int s = reportEveryS; s <= seconds; s += reportEveryS) {
         runUntil([&] { return run.elapsed() >= qint64(s) * 1000; }, seconds * 1000 + 5000);
         std::printf("  %5d %9d %9ld %12d %12d %10ld\n", s, sim.broadcastsSent(), bursts,
-                    page.Memo2->blockCount(), page.Memo7->blockCount(), rssKb());
+                    page.Memo2->blockCount(), page.Memo7->blockCount(), long(processStatusKiB("VmRSS:")));
         std::fflush(stdout);
     }
     heartbeat.stop();
@@ -128,7 +119,7 @@ int main(int argc, char* argv[]) {
     const double runMs = double(run.elapsed());
     sim.stopBroadcast();
     page.Button23Click();
-    const long rssEnd = rssKb();
+    const long rssEnd = processStatusKiB("VmRSS:");
 
     std::printf("  broadcasts sent            %6.1f per second\n", sim.broadcastsSent() * 1000.0 / runMs);
     std::printf("  CPU of the window's thread %6.1f %% of one core (the whole process, simulator included: "

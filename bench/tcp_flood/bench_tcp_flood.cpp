@@ -9,6 +9,7 @@
 //     text        text reads
 //     late        the instrument calls in after the flood, so a junk client is the first one
 
+#include "../../tests/support/process_status.h"
 #include "link/command_link.h"
 #include "net/tcp_endpoints.h"
 #include "sim/sim_gprs_upload.h"
@@ -43,16 +44,6 @@ namespace {
 constexpr int Clients = 50;
 constexpr qint64 BytesPerClient = 1024 * 1024;
 constexpr qint64 GiveUpMs = 300000;
-
-qint64 statusKiB(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 // Starts the peak resident size afresh, so the window's own start-up does not count.
 void resetPeakResident() {
@@ -173,7 +164,7 @@ int main(int argc, char* argv[]) {
             readBytes += bytes.size();
     });
 
-    const qint64 rssBefore = statusKiB("VmRSS:");
+    const qint64 rssBefore = processStatusKiB("VmRSS:");
     resetPeakResident();
     QElapsedTimer clock;
     clock.start();
@@ -194,7 +185,7 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     clients.join();
     heartbeat.stop();
-    const qint64 peakKiB = statusKiB("VmHWM:");
+    const qint64 peakKiB = processStatusKiB("VmHWM:");
 
     // The instrument still gets through.
     bool served = false;

@@ -43,9 +43,11 @@ HexText buildSetGprs(int address, const GprsSettingsEntry& entry) {
     payload::appendU32(bytes, quint32(gprsRecordIntervalSeconds(entry.recordIntervalIndex)));
     bytes += char(entry.powerModeIndex);
     bytes += char(gprsUploadIntervalMinutes(entry.uploadIntervalIndex));
-    const qint64 printCount = entry.printCountShown >= 0 && entry.printCountShown <= 0xFFFF
-                                  ? entry.printCountShown
-                                  : gprsPrintCount(entry.printCountIndex);
+    bool shown = false;
+    const uint shownCount = entry.printCountShown.toUInt(&shown);
+    const bool listed = entry.printCountIndex >= 0 && entry.printCountIndex < gprsPrintCounts().size();
+    const qint64 printCount =
+        !listed && shown && shownCount <= 0xFFFF ? qint64(shownCount) : gprsPrintCount(entry.printCountIndex);
     payload::appendU16(bytes, quint32(printCount));
     bytes += char(entry.toHostName ? 1 : 0);
     bytes += host;

@@ -28,9 +28,9 @@ struct GprsSettingsEntry {
     int powerModeIndex = 0;                        // 0, 1, or 2 for the blank item; -1 is refused
     int uploadIntervalIndex = 9;                   // blank or none: 1 minute
     int printCountIndex = 0;                       // blank, typed or none: 100
-    // A count outside the list that a read put into the blank item (e.g. 150): sent as shown,
-    // not as the table's 100. -1 when the box shows none.
-    int printCountShown = -1;
+    // The print count box's text: a count outside the list that a read put into the blank item
+    // ("150") is sent as shown, not as the table's 100.
+    QString printCountShown;
     bool toHostName = false; // upload to the host name, not the address
     QString hostName;        // surrounding blanks are dropped (show the operator gprsHostNameText())
 };

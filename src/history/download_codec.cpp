@@ -84,6 +84,11 @@ qint64 recordsDue(const HistoryStore& store, int packet) {
     return qBound<qint64>(0, qint64(store.downloadCount) - base, qint64(store.recordsPerPacket));
 }
 
+bool carriesRecordsDue(const HistoryStore& store, int packet, qint64 recordsByLength, qint64 bytesReceived) {
+    const qint64 due = recordsDue(store, packet);
+    return recordsByLength == due && bytesReceived >= due * store.recordSize;
+}
+
 void clearForDownload(HistoryStore& store) {
     const auto n = size_t(store.storedRecordCount());
     std::fill(store.values.begin(), store.values.begin() + qint64(n), ChannelValues{});
@@ -130,14 +135,11 @@ PacketStoreResult storeDownloadPacket(HistoryStore& store, const DownloadPacket&
         return result;
     const qint64 size = store.recordSize;
     const qint64 byLength = qMax<qint64>(0, packet.lengthField - 4) / size;
-    const qint64 received = packet.recordBytes.size() / size;
-    const qint64 due = recordsDue(store, packet.packetNumber);
-    // A packet short of its records would leave holes that show the previous download.
-    if (byLength != due || received < due)
+    if (!carriesRecordsDue(store, packet.packetNumber, byLength, packet.recordBytes.size()))
         return result;
     result.taken = true;
     result.last = qint64(packet.packetNumber) + 1 == store.packetCount;
-    result.recordCount = int(due);
+    result.recordCount = int(recordsDue(store, packet.packetNumber));
 
     const qint64 base = qint64(packet.packetNumber) * store.recordsPerPacket;
     const qint64 bound = store.storedRecordCount();

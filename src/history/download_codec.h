@@ -61,6 +61,9 @@ QString packetLayoutRefusal(quint32 packetCount, quint32 downloadCount, quint32 
 
 // Records packet p must carry: recordsPerPacket, the last packet the rest of downloadCount.
 qint64 recordsDue(const HistoryStore& store, int packet);
+// A packet is taken only when its own length claims exactly the records due at its place and its
+// bytes hold them: a hole would show the download before, extra records are no part of this one.
+bool carriesRecordsDue(const HistoryStore& store, int packet, qint64 recordsByLength, qint64 bytesReceived);
 
 // Sets every record the announced download will fill, its stamps and the statistics to zero, so
 // that a download ending early never shows a value of the one before it.

@@ -22,10 +22,12 @@ int itemNumber(const QString& text) {
 } // namespace
 
 int comboEntryIndex(const QComboBox* box) {
+    if (!box->isEditable())
+        return box->currentIndex();
     const QString text = box->currentText();
     const int exact = box->findText(text, Qt::MatchExactly);
-    if (exact >= 0 || !box->isEditable())
-        return box->isEditable() ? exact : box->currentIndex();
+    if (exact >= 0)
+        return exact;
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return -1;

@@ -107,12 +107,7 @@ void GprsPage::Button34Click() {
             // What the boxes show, typed or chosen, at the moment the frame is built.
             e.powerModeIndex = resolveComboEntry(ComboBox17, EntryField::PowerMode);
             e.printCountIndex = resolveComboEntry(ComboBox20, EntryField::PrintCount);
-            // The blank item may show a count a read brought back: that count is what goes out.
-            if (e.printCountIndex >= gprsPrintCounts().size()) {
-                bool ok = false;
-                const int shown = ComboBox20->itemText(e.printCountIndex).toInt(&ok);
-                e.printCountShown = ok ? shown : -1;
-            }
+            e.printCountShown = ComboBox20->itemText(e.printCountIndex);
             return buildSetGprs(context().address(), e);
         }))
         Edit18->setText(gprsHostNameText(e.hostName));

@@ -100,11 +100,12 @@ HandlerStep TransmitterDownload::packet(QByteArrayView frame) {
     if (link.state().downloadActive != 1 || m_store.downloadActive != 1 ||
         p.packetNumber != m_store.nextPacket)
         return {};
-    // A packet short of the records due at its place is taken like a bad one: the timer runs on
-    // and asks for it again, and no hole can show the previous download.
-    const qint64 due = recordsDue(m_store, p.packetNumber);
-    if (p.recordCount(m_store.recordSize) != due || p.recordBytes.size() < due * m_store.recordSize)
+    // A packet without exactly the records due at its place is taken like a bad one: the timer
+    // runs on and asks for it again.
+    const qint64 byLength = qMax(0, p.byteCount - 2) / qMax(1, m_store.recordSize);
+    if (!carriesRecordsDue(m_store, p.packetNumber, byLength, p.recordBytes.size()))
         return {};
+    const qint64 due = recordsDue(m_store, p.packetNumber);
     link.stopResponseTimer();
 
     const DeviceStatus& status = *m_context.status;

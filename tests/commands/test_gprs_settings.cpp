@@ -70,7 +70,7 @@ void TestGprsSettings::write_data() {
 
     // A count read back from the instrument (150) shows in the blank item and goes out as shown.
     GprsSettingsEntry readBack = blanks;
-    readBack.printCountShown = 150;
+    readBack.printCountShown = QStringLiteral("150");
     QTest::newRow("read-back count in the blank item")
         << readBack << hex("C0A8010A 411F 08070000 02 01 9600 00") + zeros(30);
 

@@ -1,3 +1,4 @@
+#include "../support/process_status.h"
 #include "net/tcp_endpoints.h"
 #include "net/tcp_transport.h"
 
@@ -6,19 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
-
-qint64 residentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestTcpEndpoints : public QObject {
     Q_OBJECT
@@ -180,7 +169,7 @@ void TestTcpEndpoints::floodKeepsLoopAndMemoryBounded() {
 
     constexpr int WantedInterleavedTicks = 5;
     constexpr qint64 WantedBytes = 16 * 1024 * 1024;
-    const qint64 rssBefore = residentKb();
+    const qint64 rssBefore = processStatusKiB("VmRSS:");
     const QByteArray garbage(16 * 1024, '\xA5');
     QList<QTcpSocket*> floods;
     QElapsedTimer clock;
@@ -199,7 +188,7 @@ void TestTcpEndpoints::floodKeepsLoopAndMemoryBounded() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     const qint64 elapsed = clock.elapsed();
-    const qint64 rssAfter = residentKb();
+    const qint64 rssAfter = processStatusKiB("VmRSS:");
     qDeleteAll(floods);
     qInfo("flood: %lld bytes read in %lld ms by %d connections, %d heartbeat ticks (%d between reads), RSS "
           "%lld -> %lld kB",

@@ -69,6 +69,12 @@ QList<int> fields(const TimeFields& t) {
 
 const QDateTime Clock(QDate(2024, 3, 5), QTime(7, 8, 9));
 
+// The instrument's clock reads Clock at the moment it was set, and that moment lies within the
+// exchange: at `before` its offset puts it no later than Clock, at `after` no earlier.
+bool setDuring(const SimProfile& state, const QDateTime& before, const QDateTime& after) {
+    return before.addMSecs(state.clockOffsetMs) <= Clock && Clock <= after.addMSecs(state.clockOffsetMs);
+}
+
 } // namespace
 
 class TestSimSettings : public QObject {
@@ -343,7 +349,6 @@ void TestSimSettings::setAndRestart() {
 
     const QDateTime before = QDateTime::currentDateTime();
     QCOMPARE(ask(state, bytesOf(buildRestartRecording(1, Clock))), hex("BB 01 03 03 00 01 C3 DD"));
-    const QDateTime instrument = state.clock();
     const QDateTime after = QDateTime::currentDateTime();
 
     const DeviceStatus s = connectStatus(state);
@@ -352,9 +357,8 @@ void TestSimSettings::setAndRestart() {
     QCOMPARE(s.recordCount, 0u); // a new recording starts empty
     QCOMPARE(fields(s.startTime), startTime);
     QCOMPARE(s.startTimeUnset, startTimeUnset);
-    // The instrument's clock runs on from the time it was given.
-    QVERIFY(Clock.msecsTo(instrument) >= 0);
-    QVERIFY(Clock.msecsTo(instrument) <= before.msecsTo(after));
+    // The instrument's clock was set to the time it was given, at some moment of the exchange.
+    QVERIFY(setDuring(state, before, after));
 }
 
 void TestSimSettings::stopKeepsRecords() {
@@ -375,10 +379,8 @@ void TestSimSettings::clockSetLeavesStartTime() {
 
     const QDateTime before = QDateTime::currentDateTime();
     QCOMPARE(ask(state, bytesOf(buildSetClock(1, Clock))), hex("BB 01 1A 03 00 01 DA DD"));
-    const QDateTime instrument = state.clock();
     const QDateTime after = QDateTime::currentDateTime();
-    QVERIFY(Clock.msecsTo(instrument) >= 0);
-    QVERIFY(Clock.msecsTo(instrument) <= before.msecsTo(after));
+    QVERIFY(setDuring(state, before, after));
 
     // Still never started: the next connect sets the clock again.
     const DeviceStatus again = connectStatus(state);

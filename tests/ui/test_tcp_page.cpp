@@ -2,6 +2,7 @@
 // link's TCP transport against the simulated instrument in both roles, GPRS uploads into the
 // history table, and a flood from peers that are not the instrument, thrown away unread.
 
+#include "../support/process_status.h"
 #include "codec/checksums.h"
 #include "history_view/history_grid.h"
 #include "link/command_link.h"
@@ -84,16 +85,6 @@ QStringList rowTexts(TForm1& w, int row) {
     for (int c = 0; c < table(w).columnCount(); ++c)
         out << table(w).text(row, c);
     return out;
-}
-
-qint64 residentKiB(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 // Runs the event loop as the running window does until done() holds or limitMs has passed.
@@ -507,7 +498,7 @@ void TestTcpPage::floodIsThrownAwayAndInstrumentServed() {
     int accepted = 0;
     connect(w->ServerSocket1, &TcpServerEndpoint::clientConnected, w.get(), [&] { ++accepted; });
     resetPeakResident();
-    const qint64 before = residentKiB("VmRSS:");
+    const qint64 before = processStatusKiB("VmRSS:");
 
     // Many peers that are not the instrument send junk as fast as loopback takes it, and hang up.
     constexpr int Clients = 50;
@@ -551,7 +542,7 @@ void TestTcpPage::floodIsThrownAwayAndInstrumentServed() {
         },
         120000);
     flood.join();
-    const qint64 peak = residentKiB("VmHWM:");
+    const qint64 peak = processStatusKiB("VmHWM:");
     qInfo("flood: %d clients sent %lld KiB; resident %lld KiB before, peak %lld KiB", int(connected),
           qlonglong(sent / 1024), qlonglong(before), qlonglong(peak));
     QCOMPARE(int(connected), Clients);
