@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     status.capacity = 1000;
 
     // What an earlier download left behind stays in the store: only the new header is written.
-    store->downloadActive = 0;
     const DownloadInfo info = decodeDownloadInfo(frameOf(0x11, in.sliced(6, 13)));
     const DownloadInfoResult accepted = storeDownloadInfo(*store, info, status);
     if (!accepted.accepted) {
@@ -65,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (store->downloadCount == 0)
         return 0;
     FUZZ_CHECK(status.channelCount <= MaxChannels);
-    store->downloadActive = 1;
     store->nextPacket = 0;
 
     qsizetype at = 19;
@@ -88,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
             break;
         ++store->nextPacket;
     }
-    store->downloadActive = 0;
 
     if (store->downloadCount > DecodeLimit)
         return 0;

@@ -21,7 +21,7 @@ struct Rig {
 
     Rig() {
         link.openPauseMs = 0;
-        link.processEvents = nullptr;
+        link.settings().serverHex = link.settings().clientHex = true;
         link.tick = [] { return quint32(1000); };
         link.portLister = [] { return QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}; };
         host.ports = {QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")};
@@ -36,16 +36,22 @@ struct Rig {
                     checkResponse(frame);
                     return followUp(int(quint8(frame[2]) % 14));
                 });
-        link.dispatcher().registerTransmitterHandler<QByteArrayView>(
-            [](QByteArrayView frame) { return frame; },
-            [this](const QByteArrayView& frame) {
-                checkInside(frame);
-                FUZZ_CHECK(frame.size() >= 3);
-                FUZZ_CHECK(crc16(frame.first(frame.size() - 2)) ==
-                           aBufU16(frame, frame.size() - 2, LowFirst));
+        for (int op = 0; op <= 10; ++op)
+            link.dispatcher().registerHandler<QByteArrayView>(
+                Expect::modbus(ModbusOp(op)), [](QByteArrayView frame) { return frame; },
+                [this](const QByteArrayView& frame) {
+                    checkInside(frame);
+                    FUZZ_CHECK(frame.size() >= 3);
+                    FUZZ_CHECK(crc16(frame.first(frame.size() - 2)) ==
+                               aBufU16(frame, frame.size() - 2, LowFirst));
+                    return HandlerStep{};
+                });
+        link.registerHandler<QByteArrayView>(
+            Expect::boot(), [](QByteArrayView bytes) { return bytes; },
+            [this](const QByteArrayView& bytes) {
+                checkInside(bytes);
                 return HandlerStep{};
             });
-        link.registerRawHandler([this](QByteArrayView bytes) { checkInside(bytes); });
         link.registerMonitorParser([](QByteArrayView) {});
         for (int action : {1, 2, 4, 5, 6, 7, 10, 11, 12, 13})
             link.registerFollowUp(action,
@@ -104,21 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
             break;
         case 6: {
             const int flags = next();
-            r.host.tcp = flags & 1;
-            r.host.server = flags & 2;
-            r.host.fixed = flags & 4;
-            r.host.hex = flags & 8;
-            r.host.serverHex = flags & 16;
-            r.host.clientHex = flags & 32;
+            r.link.settings().tcp = flags & 1;
+            r.link.settings().serverMode = flags & 2;
+            r.link.settings().fixedPort = flags & 4;
+            r.link.settings().hexMonitor = flags & 8;
+            r.link.settings().serverHex = flags & 16;
+            r.link.settings().clientHex = flags & 32;
             r.host.selected = (flags & 64) ? 0 : -1;
             break;
         }
         case 7: {
             const int flags = next();
             r.link.state().downloadActive = flags & 1;
-            r.link.setBootMode(flags & 2 ? 1 : 0);
-            r.link.setMonitorActive(flags & 4 ? 1 : 0);
-            r.link.setTransmitterOp(flags & 8 ? 6 : 0);
+            r.link.bootStep(flags & 2 ? BootStep::RestartSent : BootStep::None);
+            if (flags & 4)
+                r.link.openMonitor();
+            else
+                r.link.closeMonitor();
+            r.link.state().transmitterOp = flags & 8 ? int(ModbusOp::DownloadPacket) : 0;
             r.link.state().connected = flags & 16 ? 1 : 0;
             break;
         }

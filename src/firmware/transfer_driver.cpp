@@ -16,10 +16,11 @@ TransferEnd runTransferPlan(const QList<TransferStep>& plan, LinkPort& link, con
             link.Delay(step.value);
             break;
         case Kind::RequireWriter: {
-            const int mode = link.state().bootMode;
-            if (mode < 3 || mode > 5) {
+            const BootStep boot = link.currentBootStep();
+            if (boot != BootStep::Erased && boot != BootStep::AddressTaken &&
+                boot != BootStep::BlockWritten) {
                 if (hooks.status)
-                    hooks.status(QString::number(mode));
+                    hooks.status(QString::number(int(boot)));
                 return TransferEnd::Stopped;
             }
             break;
@@ -29,7 +30,7 @@ TransferEnd runTransferPlan(const QList<TransferStep>& plan, LinkPort& link, con
                 hooks.status(BootText::Ended);
             break;
         case Kind::EndBootMode:
-            link.setBootMode(0);
+            link.bootStep(BootStep::None);
             break;
         case Kind::Progress:
             if (hooks.progress)

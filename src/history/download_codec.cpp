@@ -129,9 +129,8 @@ PacketStoreResult storeDownloadPacket(HistoryStore& store, const DownloadPacket&
                                       const DeviceStatus& status) {
     PacketStoreResult result;
     result.packetNumber = packet.packetNumber;
-    // Outside a download the header may belong to no announcement at all (a record size of 0
-    // before the first one), and a late packet after a failed download must not restart it.
-    if (store.downloadActive != 1 || packet.packetNumber != store.nextPacket || store.recordSize <= 0)
+    // The header may belong to no announcement at all (a record size of 0 before the first one).
+    if (packet.packetNumber != store.nextPacket || store.recordSize <= 0)
         return result;
     const qint64 size = store.recordSize;
     const qint64 byLength = qMax<qint64>(0, packet.lengthField - 4) / size;

@@ -79,7 +79,7 @@ struct DownloadInfoResult {
 };
 // Writes packetCount, downloadCount, recordSize, recordsPerPacket and recordedTotal when the
 // announcement is accepted and clears what it will fill; a refused one leaves the store as it was.
-// downloadActive and nextPacket stay with the caller, who starts the packet requests.
+// nextPacket stays with the caller, who starts the packet requests.
 DownloadInfoResult storeDownloadInfo(HistoryStore& store, const DownloadInfo& info,
                                      const DeviceStatus& status);
 
@@ -92,16 +92,17 @@ struct DownloadPacket {
 DownloadPacket decodeDownloadPacket(QByteArrayView frame);
 
 struct PacketStoreResult {
-    bool taken = false; // the packet asked for, during a download
+    bool taken = false; // the packet asked for
     int packetNumber = 0;
     int recordCount = 0; // whole records the packet carries
     int stored = 0;      // of them, the ones within the announced count and the store
     bool last = false;   // taken, and packetNumber + 1 = packetCount
 };
-// Stores the records of the packet that is expected (nextPacket) while a download is active,
-// when it carries exactly the records due at its place (by its length field and by its bytes);
-// any other packet is left alone (taken = false) like one with a bad sum, and the request is sent
-// again on time-out. A record is read only from its own bytes.
+// Stores the records of the packet that is expected (nextPacket) when it carries exactly the
+// records due at its place (by its length field and by its bytes); any other packet is left alone
+// (taken = false) like one with a bad sum, and the request is sent again on time-out. Whether a
+// download is running at all is the caller's to know: a packet after a failed or stopped one must
+// not reach here. A record is read only from its own bytes.
 PacketStoreResult storeDownloadPacket(HistoryStore& store, const DownloadPacket& packet,
                                       const DeviceStatus& status);
 

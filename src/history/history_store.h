@@ -40,8 +40,7 @@ struct HistoryStore {
     qint32 downloadCount = 0;
     qint32 recordSize = 0;
     qint32 recordsPerPacket = 0;
-    qint32 recordedTotal = 0; // logger downloads only
-    qint32 downloadActive = 0;
+    qint32 recordedTotal = 0;     // logger downloads only
     qint32 transmitterLayout = 0; // 0, 1 or 2
     qint32 transmitterChannels = 0;
     qint32 nextPacket = 0;

@@ -4,12 +4,8 @@
 
 #include "core/gbk_text.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -29,19 +25,24 @@ const QString NoPortText = QStringLiteral("未找到串口，请检查串口设�
 
 CommandLink::CommandLink(LinkHost& host, SerialTransport& serial, Transport* tcpServer, Transport* tcpClient,
                          QObject* parent)
-    : QObject(parent), tick(monotonicMs), processEvents([] { QCoreApplication::processEvents(); }),
-      m_host(host), m_serial(serial), m_tcpServer(tcpServer), m_tcpClient(tcpClient),
-      m_dispatcher(m_state, m_timer1, host, [this] { return tick(); }),
+    : QObject(parent), tick(monotonicMs), m_host(host), m_serial(serial), m_tcpServer(tcpServer),
+      m_tcpClient(tcpClient), m_dispatcher(m_state, m_timer1, host, [this] { return tick(); }),
       m_receiveBuffer(ReceiveBufferSize, '\0'), m_firstPiece(ReceiveBufferSize, '\0') {
     m_timer1.setSingleShot(true);
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&m_timer1, &QTimer::timeout, this, &CommandLink::Timer1Timer);
     m_serial.setReceiver([this](QByteArrayView bytes) { receive(LinkSource::Serial, bytes); });
     m_serial.setLineLostHandler([this] { serialLineLost(); });
-    if (m_tcpServer)
+    // tcpConnected follows the sockets' peers, as the TCP page shows them.
+    const auto peer = [this](bool connected) { m_state.tcpConnected = connected ? 1 : 0; };
+    if (m_tcpServer) {
         m_tcpServer->setReceiver([this](QByteArrayView bytes) { receive(LinkSource::TcpServer, bytes); });
-    if (m_tcpClient)
+        m_tcpServer->setPeerHandler(peer);
+    }
+    if (m_tcpClient) {
         m_tcpClient->setReceiver([this](QByteArrayView bytes) { receive(LinkSource::TcpClient, bytes); });
+        m_tcpClient->setPeerHandler(peer);
+    }
 }
 
 void CommandLink::addReceiveTap(QObject* context, Tap tap) {
@@ -59,21 +60,9 @@ void CommandLink::setSerialLine(quint32 baudRate, quint32 readIntervalMs) {
 }
 
 LinkSource CommandLink::route() const {
-    if (!m_host.tcpChecked())
+    if (!m_settings.tcp)
         return LinkSource::Serial;
-    return m_host.serverModeChecked() ? LinkSource::TcpServer : LinkSource::TcpClient;
-}
-
-Transport* CommandLink::transport(LinkSource source) const {
-    switch (source) {
-    case LinkSource::Serial:
-        return &m_serial;
-    case LinkSource::TcpServer:
-        return m_tcpServer;
-    case LinkSource::TcpClient:
-        return m_tcpClient;
-    }
-    return nullptr;
+    return m_settings.serverMode ? LinkSource::TcpServer : LinkSource::TcpClient;
 }
 
 void CommandLink::receive(LinkSource source, QByteArrayView bytes) {
@@ -85,11 +74,11 @@ void CommandLink::receive(LinkSource source, QByteArrayView bytes) {
     // Over TCP only hex reads carry instrument frames; the server's are frames only in server
     // mode (otherwise they are GPRS uploads or text for the terminal).
     case LinkSource::TcpServer:
-        if (m_host.serverHexChecked() && m_host.serverModeChecked())
+        if (m_settings.serverHex && m_settings.serverMode)
             receiveFromTcp(bytes);
         return;
     case LinkSource::TcpClient:
-        if (m_host.clientHexChecked())
+        if (m_settings.clientHex)
             receiveFromTcp(bytes);
         return;
     }
@@ -99,14 +88,48 @@ void CommandLink::registerFollowUp(int action, std::function<void()> click) {
     m_followUps[action] = std::move(click);
 }
 
-void CommandLink::sendCommand(const HexText& frame) {
-    sendCommandAt(frame, 0);
+void CommandLink::send(const HexText& frame, Expect expect) {
+    sendExpecting(frame, expect, 0);
+}
+
+void CommandLink::sendOnce(const HexText& frame, Expect expect) {
+    // At the resend limit the timer gives up at once instead of sending again.
+    constexpr int NoResend = 10;
+    sendExpecting(frame, expect, NoResend);
+}
+
+void CommandLink::expectNothing() {
+    m_expect = Expect::nothing();
+    m_state.transmitterOp = NoTransmitterAnswer;
+}
+
+bool CommandLink::writeSerial(const QByteArray& bytes) {
+    return m_state.portOpen == 1 && m_serial.send(bytes) == SendResult::Sent;
+}
+
+LinkMode CommandLink::mode() const {
+    if (m_state.bootMode != 0)
+        return LinkMode::Boot;
+    if (m_state.downloadActive != 0)
+        return LinkMode::Download;
+    if (m_state.monitorActive != 0)
+        return LinkMode::Monitor;
+    return m_timer1.isActive() ? LinkMode::Exchange : LinkMode::Idle;
 }
 
 void CommandLink::sendCommandAt(const HexText& frame, int retryCount) {
+    sendExpecting(frame, Expect::answerTo(frame), retryCount);
+}
+
+void CommandLink::sendExpecting(const HexText& frame, Expect expect, int retryCount) {
     if (m_state.bootMode != 0) {
         m_host.setStatusText(upgradeBusyText());
         return;
+    }
+    m_expect = expect;
+    if (expect.kind == Expect::Kind::Modbus) {
+        m_state.transmitterOp = expect.value;
+        m_expectAddress = aBufU8(aHexToBytes(aHexStrip(frame)), 0);
     }
     m_state.pendingCommand = frame;
     m_state.retryCount = retryCount;
@@ -115,8 +138,6 @@ void CommandLink::sendCommandAt(const HexText& frame, int retryCount) {
 }
 
 void CommandLink::aComSendStr(const HexText& text) {
-    if (processEvents)
-        processEvents();
     const LinkSource source = route();
     if (source == LinkSource::Serial && !aComOpen() && !scanning()) {
         // A device that refuses to open will not answer either: say why at once instead of
@@ -127,11 +148,19 @@ void CommandLink::aComSendStr(const HexText& text) {
         fail();
         return;
     }
-    // The serial side takes the text as the hex converter reads it; the sockets get it with
-    // blanks and dots dropped first, as they always have.
-    const QByteArray bytes = source == LinkSource::Serial ? aHexToBytes(text) : aHexToBytes(aHexStrip(text));
-    Transport* medium = transport(source);
-    const SendResult result = medium ? medium->send(bytes) : SendResult::Failed;
+    // The serial side takes the text as the hex converter reads it.
+    SendResult result = SendResult::Failed;
+    switch (source) {
+    case LinkSource::Serial:
+        result = m_serial.send(aHexToBytes(text));
+        break;
+    case LinkSource::TcpServer:
+        result = aTcpServiceSendStr(text);
+        break;
+    case LinkSource::TcpClient:
+        result = aTcpSendStr(text);
+        break;
+    }
     // A failed send ends like a lost answer, in the time-out text. A server with nobody
     // connected has no one to wait for: no timer is armed.
     if (result == SendResult::NoPeer)
@@ -139,6 +168,15 @@ void CommandLink::aComSendStr(const HexText& text) {
     if (source != LinkSource::Serial || m_state.bootMode == 0)
         m_timer1.start(m_state.responseTimeoutMs);
     m_state.sendTick = tick();
+}
+
+SendResult CommandLink::aTcpSendStr(const HexText& text) {
+    // The sockets get the text with blanks and dots dropped first, as they always have.
+    return m_tcpClient ? m_tcpClient->send(aHexToBytes(aHexStrip(text))) : SendResult::Failed;
+}
+
+SendResult CommandLink::aTcpServiceSendStr(const HexText& text) {
+    return m_tcpServer ? m_tcpServer->send(aHexToBytes(aHexStrip(text))) : SendResult::Failed;
 }
 
 bool CommandLink::aComOpen() {
@@ -155,12 +193,12 @@ bool CommandLink::aComOpen() {
     }
     // What the exchange ends with is what happened to the port tried last.
     m_lineProblem.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(openPauseMs));
+    Delay(openPauseMs);
     return true;
 }
 
 bool CommandLink::scanning() const {
-    return !m_host.tcpChecked() && !m_host.fixedPortChecked() && m_state.connected != 1;
+    return !m_settings.tcp && !m_settings.fixedPort && m_state.connected != 1;
 }
 
 void CommandLink::setPort(const QString& item) {
@@ -202,7 +240,7 @@ void CommandLink::aComBaudrateSet(quint32 rate) {
 }
 
 bool CommandLink::aComInit() {
-    if (!m_host.fixedPortChecked()) {
+    if (!m_settings.fixedPort) {
         QStringList ports = m_host.portItems();
         if (portLister)
             aComPortsNum(ports, portLister);
@@ -237,14 +275,12 @@ void CommandLink::Button2Click() {
     m_host.setProgressRange(0, 5);
     m_host.setProgress(2);
     m_host.showInfoTab();
-    if (processEvents)
-        processEvents();
     m_state.connected = 0;
     m_state.monitorActive = 0;
     m_lineProblem.clear();
     m_state.pendingCommand = buildCommandFrame(m_host.addressIndex(), Cmd::ConnectPiece);
 
-    if (m_host.tcpChecked()) {
+    if (m_settings.tcp) {
         m_host.setPortItems({QStringLiteral("IP 通讯")});
         m_host.selectPort(0);
     } else {
@@ -252,7 +288,7 @@ void CommandLink::Button2Click() {
             m_host.setConnectCaption(QStringLiteral("连接设备"));
             return;
         }
-        if (m_host.fixedPortChecked()) {
+        if (m_settings.fixedPort) {
             const QString port = portItem(m_host.selectedPortIndex());
             if (port.isEmpty()) {
                 m_host.setStatusText(NoPortText);
@@ -280,7 +316,7 @@ bool CommandLink::store(QByteArrayView bytes) {
 void CommandLink::Comm1ReceiveData(const char* buffer, int length) {
     length = qBound(0, length, 0xFFFF);
     const QByteArrayView bytes(buffer, length);
-    if (m_host.hexMonitorChecked()) {
+    if (m_settings.hexMonitor) {
         m_host.appendMonitorText(QString::fromLatin1(aBytesToHex(bytes)) + QStringLiteral("\r\n\r\n"));
         if (m_monitorParser)
             m_monitorParser(bytes);
@@ -316,13 +352,15 @@ void CommandLink::aComRecDo(int n) {
     n = qBound(0, n, ReceiveBufferSize);
     const QByteArrayView bytes(m_receiveBuffer.constData(), n);
     if (m_state.bootMode != 0) {
-        if (m_rawHandler)
-            m_rawHandler(bytes);
+        m_dispatcher.bootAnswer(bytes);
         return;
     }
     bool handled = false;
     const quint8 first = aBufU8(bytes, 0), last = aBufU8(bytes, n - 1);
-    const bool transmitterFrame = n >= 3 && first == quint8(m_host.addressIndex() & 0xFF) &&
+    // A transmitter answers from the address its request named; with no Modbus request out, the
+    // address box's.
+    const int address = m_expect.kind == Expect::Kind::Modbus ? m_expectAddress : m_host.addressIndex();
+    const bool transmitterFrame = n >= 3 && first == quint8(address & 0xFF) &&
                                   crc16(bytes.first(n - 2)) == aBufU16(bytes, n - 2, LowFirst);
     if (transmitterFrame) {
         m_dispatcher.aComRecDeel(bytes);
@@ -379,7 +417,7 @@ void CommandLink::Timer1Timer() {
     if (m_state.monitorActive == 1)
         return;
     const int limit = m_state.downloadActive != 0 ? 4 : 2;
-    if (m_host.tcpChecked()) {
+    if (m_settings.tcp) {
         if (m_state.retryCount < limit) {
             ++m_state.retryCount;
             aComSendStr(m_state.pendingCommand);
@@ -388,7 +426,7 @@ void CommandLink::Timer1Timer() {
         fail();
         return;
     }
-    if (m_host.fixedPortChecked() || m_state.connected == 1) {
+    if (m_settings.fixedPort || m_state.connected == 1) {
         if (m_state.retryCount < limit) {
             ++m_state.retryCount;
             aComSendStr(m_state.pendingCommand);

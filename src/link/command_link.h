@@ -6,6 +6,7 @@
 // it to the dispatcher, then takes the follow-up step or closes the port.
 
 #include "link/dispatcher.h"
+#include "link/expect.h"
 #include "link/link_host.h"
 #include "link/link_port.h"
 #include "link/link_state.h"
@@ -30,34 +31,53 @@ public:
 
     // The window and tests set up and inspect the state directly; pages go through LinkPort.
     LinkState& state() { return m_state; }
-    const LinkState& state() const override { return m_state; }
+    const LinkState& state() const { return m_state; }
     ResponseDispatcher& dispatcher() { return m_dispatcher; }
     QTimer& Timer1() { return m_timer1; }
     QByteArrayView receiveBuffer() const { return QByteArrayView(m_receiveBuffer); }
 
     // Lists the serial ports for aComInit; the program lists real devices, tests and the demo their own.
     PortLister portLister;
-    // Millisecond tick counter and the window's "process pending events"; replaceable in tests.
+    // Millisecond tick counter; replaceable in tests.
     std::function<quint32()> tick;
-    std::function<void()> processEvents;
-    // Pause after opening the port (the instrument needs it after DTR rises); tests shorten it.
+    // Pause after opening the port (the instrument needs it after DTR rises), with events
+    // running; tests shorten it.
     int openPauseMs = 100;
 
+    // The operator's switches, handed over by the window whenever a box changes. Tests set
+    // them through settings().
+    void setSettings(const LinkSettings& settings) { m_settings = settings; }
+    LinkSettings& settings() { return m_settings; }
+    // A 0xBB command, expecting the answer of its own code: the window's connect and tests.
+    void sendCommand(const HexText& frame) { send(frame, Expect::answerTo(frame)); }
+    // The same with the resend count starting at retryCount: at or above the resend limit the
+    // command goes out once and is never resent.
+    void sendCommandAt(const HexText& frame, int retryCount);
+    Expect expected() const { return m_expect; }
+
     // LinkPort
-    void sendCommand(const HexText& frame) override;
-    void sendCommandAt(const HexText& frame, int retryCount) override;
+    void send(const HexText& frame, Expect expect) override;
+    void sendOnce(const HexText& frame, Expect expect) override;
     void sendRaw(const HexText& text) override { aComSendStr(text); }
+    bool writeSerial(const QByteArray& bytes) override;
+    void expectNothing() override;
+    LinkMode mode() const override;
+    BootStep currentBootStep() const override { return BootStep(m_state.bootMode); }
+    bool downloading() const override { return m_state.downloadActive != 0; }
+    int autoReadChain() const override { return m_state.autoReadChain; }
+    bool restoringAfterUpgrade() const override { return m_state.restoreAfterUpgrade != 0; }
+    qint64 roundTripMs() const override { return m_state.roundTripMs; }
+    int responseTimeoutMs() const override { return m_state.responseTimeoutMs; }
+    void beginDownload() override { m_state.downloadActive = 1; }
+    void endDownload() override { m_state.downloadActive = 0; }
+    void bootStep(BootStep step) override { m_state.bootMode = int(step); }
+    void openMonitor() override { m_state.monitorActive = 1; }
+    void closeMonitor() override { m_state.monitorActive = 0; }
+    void setRestoreAfterUpgrade(bool restoring) override { m_state.restoreAfterUpgrade = restoring ? 1 : 0; }
+    void setResponseTimeoutMs(int ms) override { m_state.responseTimeoutMs = ms; }
     void registerFollowUp(int action, std::function<void()> click) override;
-    void registerRawHandler(RawHandler handler) override { m_rawHandler = std::move(handler); }
     void registerMonitorParser(RawHandler parser) override { m_monitorParser = std::move(parser); }
     void addReceiveTap(QObject* context, Tap tap) override;
-    void setTcpConnected(int value) override { m_state.tcpConnected = value; }
-    void setTransmitterOp(int value) override { m_state.transmitterOp = value; }
-    void setResponseTimeoutMs(int ms) override { m_state.responseTimeoutMs = ms; }
-    void setMonitorActive(int value) override { m_state.monitorActive = value; }
-    void setBootMode(int value) override { m_state.bootMode = value; }
-    void setRestoreAfterUpgrade(int value) override { m_state.restoreAfterUpgrade = value; }
-    void setDownloadActive(int value) override { m_state.downloadActive = value; }
     void stopResponseTimer() override { m_timer1.stop(); }
     void setSerialLine(quint32 baudRate, quint32 readIntervalMs) override;
     void closePort() override { aComClose(); }
@@ -68,6 +88,10 @@ public:
     void addFailureHandler(QObject* context, std::function<void()> handler) override;
 
     void aComSendStr(const HexText& text);
+    // The TCP media's sends (client, server): Failed when the socket is not open, NoPeer when the
+    // server listens with nobody connected.
+    SendResult aTcpSendStr(const HexText& text);
+    SendResult aTcpServiceSendStr(const HexText& text);
     // False when the device could not be opened; the cause is on the status bar.
     bool aComOpen();
     void aComClose();
@@ -95,7 +119,6 @@ protected:
 private:
     // The one place where the medium of a command is chosen, from the window's switches.
     LinkSource route() const;
-    Transport* transport(LinkSource source) const;
     void receive(LinkSource source, QByteArrayView bytes);
     bool store(QByteArrayView bytes); // into receiveBuffer from 0; false when it does not fit
     void verifyAndDispatch(int n, bool& handled);
@@ -103,6 +126,7 @@ private:
     // told why (a device that refused to open or went away), the flags of the exchange reset, failed()
     // emitted.
     void fail();
+    void sendExpecting(const HexText& frame, Expect expect, int retryCount);
     // A command waits for its answer over this port until the scan moves on.
     bool scanning() const;
     void setPort(const QString& item);
@@ -113,8 +137,10 @@ private:
     SerialTransport& m_serial;
     Transport* m_tcpServer;
     Transport* m_tcpClient;
-    RawHandler m_rawHandler;
     RawHandler m_monitorParser;
+    LinkSettings m_settings;
+    Expect m_expect;
+    int m_expectAddress = 0; // the address a pending Modbus request named
     LinkState m_state;
     QTimer m_timer1;
     ResponseDispatcher m_dispatcher;

@@ -2,6 +2,7 @@
 
 #include "codec/command_frame.h"
 #include "link/chain_rules.h"
+#include "link/link_state.h"
 
 ResponseDispatcher::ResponseDispatcher(LinkState& state, QTimer& timer1, LinkHost& host,
                                        std::function<quint32()> tick)
@@ -13,28 +14,45 @@ void ResponseDispatcher::store(const HandlerStep& step) {
         m_state.autoReadChain = *step.autoReadChain;
 }
 
+void ResponseDispatcher::run(const Expect& key, QByteArrayView answer) {
+    const auto it = m_handlers.find(key);
+    if (it != m_handlers.end() && it->second)
+        store(it->second(answer));
+}
+
 void ResponseDispatcher::aComRecDeel(QByteArrayView frame) {
     const qsizetype n = frame.size();
     if (n == 0)
         return;
     if (quint8(frame[0]) != Cmd::ResponseStart || quint8(frame[n - 1]) != Cmd::ResponseEnd) {
-        if (m_state.transmitterOp != 6)
-            m_timer1.stop();
-        if (m_transmitterHandler)
-            store(m_transmitterHandler(frame));
+        aComRecBSQDeel(frame);
         return;
     }
     const quint8 code = frameCode(frame);
-    // A download packet stops the timer itself once it proves to be the one asked for.
     if (code != Cmd::DownloadPacket)
         m_timer1.stop();
     if (code == Cmd::Connect) {
         connectResponse(frame);
         return;
     }
-    const auto it = m_handlers.find(code);
-    if (it != m_handlers.end() && it->second)
-        store(it->second(frame));
+    run(Expect::frame(code), frame);
+}
+
+void ResponseDispatcher::aComRecBSQDeel(QByteArrayView frame) {
+    // A transmitter answers the operation the link last asked for. A download packet stops the
+    // timer itself once it proves to be the one asked for.
+    const auto op = ModbusOp(m_state.transmitterOp);
+    if (op != ModbusOp::DownloadPacket)
+        m_timer1.stop();
+    run(Expect::modbus(op), frame);
+}
+
+bool ResponseDispatcher::bootAnswer(QByteArrayView burst) {
+    const auto it = m_handlers.find(Expect::boot());
+    if (it == m_handlers.end() || !it->second)
+        return false;
+    it->second(burst);
+    return true;
 }
 
 void ResponseDispatcher::connectResponse(QByteArrayView frame) {

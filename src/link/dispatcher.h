@@ -1,52 +1,43 @@
 #pragma once
 
-// Routes every verified frame to the handler of its command code, stops the response timer,
-// and runs the connect branch. Pages register, per code, a pure decoder (frame -> struct) and a
-// handler that takes the struct, writes controls and returns its step of a chain; the dispatcher
-// stores that step for the link to take.
+// Routes every verified answer to the handler registered for it, stops the response timer, and
+// runs the connect branch. One table serves every kind of answer: a 0xBB frame is looked up by
+// its own code, a transmitter's Modbus answer by the operation the pending request names, the
+// boot loader's answers under Expect::boot(). Pages register, per key, a pure decoder (answer ->
+// struct) and a handler that takes the struct, writes controls and returns its step of a chain;
+// the dispatcher stores that step for the link to take.
 
-#include "link/chain_rules.h"
+#include "link/expect.h"
+#include "link/follow_up.h"
 #include "link/link_host.h"
-#include "link/link_state.h"
 
 #include <QByteArrayView>
 #include <QTimer>
 
 #include <functional>
 #include <map>
-#include <optional>
 
-// What a handler asks for after its response: the follow-up step (0: none, the port closes)
-// and, for the responses of the reads after a connect, the chain flag.
-struct HandlerStep {
-    int followUpAction = FollowNone;
-    std::optional<int> autoReadChain; // unchanged when empty
-};
-
-inline HandlerStep followUp(int action) {
-    return {action, std::nullopt};
-}
-inline HandlerStep chainStep(const ChainStep& step) {
-    return {step.followUpAction, step.autoReadChain};
-}
+struct LinkState;
 
 class ResponseDispatcher {
 public:
-    using FrameHandler = std::function<HandlerStep(QByteArrayView frame)>;
+    using AnswerHandler = std::function<HandlerStep(QByteArrayView answer)>;
 
     ResponseDispatcher(LinkState& state, QTimer& timer1, LinkHost& host, std::function<quint32()> tick);
 
-    // The decoder sees the whole verified frame; the handler only what it decoded.
+    // The decoder sees the whole verified answer; the handler only what it decoded.
+    template <class T>
+    void registerHandler(Expect key, std::function<T(QByteArrayView)> decode,
+                         std::function<HandlerStep(const T&)> handle) {
+        m_handlers[key] = [decode = std::move(decode), handle = std::move(handle)](QByteArrayView answer) {
+            return handle(decode(answer));
+        };
+    }
+
     template <class T>
     void registerHandler(quint8 code, std::function<T(QByteArrayView)> decode,
                          std::function<HandlerStep(const T&)> handle) {
-        m_handlers[code] = erase(std::move(decode), std::move(handle));
-    }
-    // Frames that are not 0xBB … 0xDD: transmitter (Modbus) responses.
-    template <class T>
-    void registerTransmitterHandler(std::function<T(QByteArrayView)> decode,
-                                    std::function<HandlerStep(const T&)> handle) {
-        m_transmitterHandler = erase(std::move(decode), std::move(handle));
+        registerHandler<T>(Expect::frame(code), std::move(decode), std::move(handle));
     }
 
     // The connect response: aLinkedIni clears the SMS-host fields; analyzeAndDisplay decodes the
@@ -54,23 +45,21 @@ public:
     std::function<void()> linkedIni;
     std::function<int(QByteArrayView frame)> analyzeAndDisplay;
 
+    // A verified 0xBB frame, or an answer with the transmitter's address and a good CRC.
     void aComRecDeel(QByteArrayView frame);
+    // A transmitter's answer (not a 0xBB … 0xDD frame), routed by the operation awaited.
+    void aComRecBSQDeel(QByteArrayView frame);
+    // A burst while the boot loader has the line; false when nobody registered for it.
+    bool bootAnswer(QByteArrayView burst);
 
 private:
-    template <class T>
-    static FrameHandler erase(std::function<T(QByteArrayView)> decode,
-                              std::function<HandlerStep(const T&)> handle) {
-        return [decode = std::move(decode), handle = std::move(handle)](QByteArrayView frame) {
-            return handle(decode(frame));
-        };
-    }
     void connectResponse(QByteArrayView frame);
     void store(const HandlerStep& step);
+    void run(const Expect& key, QByteArrayView answer);
 
     LinkState& m_state;
     QTimer& m_timer1;
     LinkHost& m_host;
     std::function<quint32()> m_tick;
-    std::map<quint8, FrameHandler> m_handlers;
-    FrameHandler m_transmitterHandler;
+    std::map<Expect, AnswerHandler> m_handlers;
 };

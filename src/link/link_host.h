@@ -3,20 +3,24 @@
 #include <QString>
 #include <QStringList>
 
-// What the command link needs from the window: the switches it reads and the few
-// controls it writes. The window implements it; tests implement it with plain fields.
+// The operator's switches the link goes by. The window hands them over whenever a box changes;
+// the link never reads a widget.
+struct LinkSettings {
+    bool tcp = false;        // CheckBox3 "TCP/IP通讯"
+    bool serverMode = false; // CheckBox5 "服务器模式"
+    bool fixedPort = false;  // CheckBox4 "固定串口"
+    bool hexMonitor = false; // CheckBox7 "hex"
+    bool serverHex = false;  // CheckBox2: the server reads hex (instrument) data
+    bool clientHex = false;  // CheckBox6: the client reads hex (instrument) data
+};
+
+// What the command link needs from the window: the address, the port list and the few controls
+// it writes. The window implements it; tests implement it with plain fields.
 class LinkHost {
 public:
     virtual ~LinkHost() = default;
 
-    // Switches read by the link.
-    virtual bool tcpChecked() const = 0;        // CheckBox3 "TCP/IP通讯"
-    virtual bool serverModeChecked() const = 0; // CheckBox5 "服务器模式"
-    virtual bool fixedPortChecked() const = 0;  // CheckBox4 "固定串口"
-    virtual bool hexMonitorChecked() const = 0; // CheckBox7 "hex"
-    virtual bool serverHexChecked() const = 0;  // CheckBox2: the server reads hex (instrument) data
-    virtual bool clientHexChecked() const = 0;  // CheckBox6: the client reads hex (instrument) data
-    virtual int addressIndex() const = 0;       // ComboBox4 item index = address byte
+    virtual int addressIndex() const = 0; // ComboBox4 item index = address byte
 
     // Port selector ComboBox3.
     virtual QStringList portItems() const = 0;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "codec/hex_text.h"
+#include "link/follow_up.h"
 
-// The link's state for the whole run. Integer flags hold 0 or 1.
+// The link's state for the whole run. Integer flags hold 0 or 1. Tests and outside tools read
+// it; only the link and its dispatcher write it, pages change the link's mode through the named
+// calls of LinkPort.
 struct LinkState {
     HexText pendingCommand; // last command handed to aComSendStr by a builder; resent on time-out
     int retryCount = 0;     // resends so far; 10 forbids resending
     int monitorActive = 0;  // the instrument's monitor output is open: time-outs do nothing
     int tcpConnected = 0;
-    int transmitterOp = 0; // 6 keeps the timer running when a transmitter frame arrives
+    int transmitterOp = 0; // the ModbusOp awaited (sticky); NoTransmitterAnswer after a raw send
     int connected = 0;
     int everConnected = 0; // keeps scanIndex between connects
     int autoReadChain = 0; // reads that follow a connect are running
@@ -18,7 +21,7 @@ struct LinkState {
     quint32 sendTick = 0;
     quint32 receiveTick = 0;
     qint64 roundTripMs = 0;
-    int bootMode = 0; // talking to the boot loader: received bytes go to its handler
+    int bootMode = 0; // the BootStep; while not 0 received bytes go to the boot loader's handler
     int restoreAfterUpgrade = 0;
     int portOpen = 0;
     int fragmentLength = 0;
@@ -27,18 +30,5 @@ struct LinkState {
     int downloadActive = 0; // a history download is fetching packets
 };
 
-// Follow-up steps a response handler can ask for.
-enum FollowUp {
-    FollowNone = 0,
-    FollowRestartRecording = 1,
-    FollowReadTransmitter = 2,
-    FollowKeepOpen = 3,
-    FollowReadGprs = 4,
-    FollowReadPhones = 5,
-    FollowReadSmsTitle = 6,
-    FollowSetClock = 7,
-    FollowWriteModelSerial = 10,
-    FollowWritePhones = 11,
-    FollowWriteSmsTitle = 12,
-    FollowWriteGprs = 13,
-};
+// transmitterOp after a send that takes no transmitter answer (the TCP page's typed bytes).
+inline constexpr int NoTransmitterAnswer = 1000;

@@ -23,15 +23,22 @@ public:
     virtual ~Transport() = default;
     virtual SendResult send(const QByteArray& bytes) = 0;
     void setReceiver(Receiver receiver) { m_receiver = std::move(receiver); }
+    // A socket medium tells when a peer comes or goes.
+    void setPeerHandler(std::function<void(bool connected)> handler) { m_peer = std::move(handler); }
 
 protected:
     void deliver(QByteArrayView bytes) const {
         if (m_receiver)
             m_receiver(bytes);
     }
+    void peerChanged(bool connected) const {
+        if (m_peer)
+            m_peer(connected);
+    }
 
 private:
     Receiver m_receiver;
+    std::function<void(bool)> m_peer;
 };
 
 // The serial port adds what the link sets up on it.

@@ -27,6 +27,7 @@ void TcpServerEndpoint::close() {
             c->abort();
             c->deleteLater();
         }
+    emit closed();
 }
 
 QTcpSocket* TcpServerEndpoint::firstConnection() const {

@@ -46,6 +46,8 @@ public:
 signals:
     void clientConnected();
     void clientDisconnected();
+    // Listening was closed, with every connection.
+    void closed();
     // Data is waiting on this connection. Handlers read at most what their buffer takes; what is
     // left raises the signal again on a later turn of the event loop. A connection whose peer has
     // hung up is still raised until what it sent before is read.

@@ -3,6 +3,9 @@
 TcpServerTransport::TcpServerTransport(TcpServerEndpoint& server, ReadLimit readLimit, QObject* parent)
     : QObject(parent), m_server(server), m_readLimit(std::move(readLimit)) {
     connect(&m_server, &TcpServerEndpoint::readable, this, &TcpServerTransport::read);
+    connect(&m_server, &TcpServerEndpoint::clientConnected, this, [this] { peerChanged(true); });
+    connect(&m_server, &TcpServerEndpoint::clientDisconnected, this, [this] { peerChanged(false); });
+    connect(&m_server, &TcpServerEndpoint::closed, this, [this] { peerChanged(false); });
 }
 
 SendResult TcpServerTransport::send(const QByteArray& bytes) {
@@ -22,6 +25,8 @@ void TcpServerTransport::read(QTcpSocket* connection) {
 TcpClientTransport::TcpClientTransport(TcpClientEndpoint& client, ReadLimit readLimit, QObject* parent)
     : QObject(parent), m_client(client), m_readLimit(std::move(readLimit)) {
     connect(&m_client, &TcpClientEndpoint::readable, this, &TcpClientTransport::read);
+    connect(&m_client, &TcpClientEndpoint::connected, this, [this] { peerChanged(true); });
+    connect(&m_client, &TcpClientEndpoint::disconnected, this, [this] { peerChanged(false); });
 }
 
 SendResult TcpClientTransport::send(const QByteArray& bytes) {

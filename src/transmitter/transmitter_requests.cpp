@@ -48,13 +48,13 @@ HexText buildModbusRequest(int address, QByteArrayView afterAddress) {
 }
 
 HexText transmitterLiveValuesRequest(int address) {
-    QByteArray b = head(Read, TransmitterOp::LiveValues);
+    QByteArray b = head(Read, quint16(ModbusOp::LiveValues));
     appendU16(b, 1);
     return buildModbusRequest(address, b);
 }
 
 HexText transmitterSyncTimeRequest(int address, const QDateTime& now) {
-    QByteArray b = head(Write, TransmitterOp::SyncTime);
+    QByteArray b = head(Write, quint16(ModbusOp::SyncTime));
     const QDate d = now.date();
     const QTime t = now.time();
     for (int v : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()})
@@ -63,7 +63,7 @@ HexText transmitterSyncTimeRequest(int address, const QDateTime& now) {
 }
 
 HexText transmitterSetAlarmRequest(int address, const TransmitterAlarm& alarm) {
-    QByteArray b = head(Write, TransmitterOp::SetAlarm);
+    QByteArray b = head(Write, quint16(ModbusOp::SetAlarm));
     b.append(char(alarm.channel & 0xFF));
     appendU16(b, signMagnitude(alarm.low));
     appendU16(b, signMagnitude(alarm.high));
@@ -72,39 +72,39 @@ HexText transmitterSetAlarmRequest(int address, const TransmitterAlarm& alarm) {
 }
 
 HexText transmitterSetIntervalRequest(int address, quint32 seconds) {
-    QByteArray b = head(Write, TransmitterOp::SetInterval);
+    QByteArray b = head(Write, quint16(ModbusOp::SetInterval));
     appendU32(b, seconds);
     return buildModbusRequest(address, b);
 }
 
 HexText transmitterDownloadInfoRequest(int address) {
-    QByteArray b = head(Read, TransmitterOp::DownloadInfo);
+    QByteArray b = head(Read, quint16(ModbusOp::DownloadInfo));
     appendU16(b, 1);
     return buildModbusRequest(address, b);
 }
 
 HexText transmitterPacketRequest(int address, int packet) {
-    QByteArray b = head(Read, TransmitterOp::DownloadPacket);
+    QByteArray b = head(Read, quint16(ModbusOp::DownloadPacket));
     appendU16(b, quint32(packet) & 0xFFFF);
     return buildModbusRequest(address, b);
 }
 
 HexText transmitterSetCapacityRequest(int address, quint32 capacity) {
-    QByteArray b = head(Write, TransmitterOp::SetCapacity);
+    QByteArray b = head(Write, quint16(ModbusOp::SetCapacity));
     appendU32(b, capacity);
     return buildModbusRequest(address, b);
 }
 
 HexText transmitterClearRecordsRequest(int address) {
-    return buildModbusRequest(address, head(Write, TransmitterOp::ClearRecords));
+    return buildModbusRequest(address, head(Write, quint16(ModbusOp::ClearRecords)));
 }
 
 HexText transmitterReadParamsRequest(int address) {
-    return buildModbusRequest(address, head(Read, TransmitterOp::ReadParams));
+    return buildModbusRequest(address, head(Read, quint16(ModbusOp::ReadParams)));
 }
 
 HexText transmitterReadAlarmRequest(int address, int channel) {
-    QByteArray b = head(Read, TransmitterOp::ReadAlarm);
+    QByteArray b = head(Read, quint16(ModbusOp::ReadAlarm));
     b.append(char(channel & 0xFF));
     return buildModbusRequest(address, b);
 }

@@ -16,28 +16,12 @@
 //    9  0x0009    read      -                        record parameters
 //   10  0x000A    read      channel                  one channel's alarm
 //
-// The operation number is also the link's transmitterOp while its answer is awaited.
+// The operation number is the ModbusOp a request names as the answer it expects.
 
 #include "codec/hex_text.h"
+#include "link/expect.h"
 
 #include <QDateTime>
-
-namespace TransmitterOp {
-enum : int {
-    None = 0,
-    LiveValues = 1,
-    SyncTime = 2,
-    SetAlarm = 3,
-    SetInterval = 4,
-    DownloadInfo = 5,
-    DownloadPacket = 6,
-    SetCapacity = 7,
-    ClearRecords = 8,
-    ReadParams = 9,
-    ReadAlarm = 10,
-    RawTcp = 1000, // the TCP page's raw send: no handler answers for it
-};
-}
 
 // "AA BB … LL HH": the address byte, the bytes after it, and the CRC.
 HexText buildModbusRequest(int address, QByteArrayView afterAddress);

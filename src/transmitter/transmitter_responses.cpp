@@ -31,6 +31,11 @@ std::optional<int> modbusExceptionCode(QByteArrayView answer) {
     return aBufU8(frame, 2);
 }
 
+QString transmitterRefusalText(int exceptionCode) {
+    return QStringLiteral("变送器拒绝了该请求（异常码") + hexPair(quint8(exceptionCode)) +
+           QStringLiteral("），操作未完成。");
+}
+
 std::optional<QString> LiveValues::clockText() const {
     std::array<int, 6> f{};
     for (size_t i = 0; i < f.size(); ++i) {

@@ -37,6 +37,15 @@
 // The exception code of an exception answer; nothing for any other answer.
 std::optional<int> modbusExceptionCode(QByteArrayView frame);
 
+// An operation's answer, or the code of the transmitter's refusal.
+template <class T> struct TransmitterAnswer {
+    std::optional<int> exceptionCode;
+    T answer{};
+};
+
+// What the status line says when the transmitter refused a request: nothing was changed or read.
+QString transmitterRefusalText(int exceptionCode);
+
 struct LiveChannel {
     int kind = 0;
     int unit = 0;

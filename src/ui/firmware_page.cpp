@@ -15,8 +15,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 
-#include <chrono>
-#include <thread>
+#include <QTimer>
 
 namespace {
 
@@ -74,7 +73,11 @@ void FirmwarePage::aLabelInit() {
 }
 
 void FirmwarePage::registerResponses() {
-    context().link->registerRawHandler([this](QByteArrayView burst) { aBootAnswer(burst); });
+    context().link->registerHandler<BootAnswer>(Expect::boot(), decodeBootAnswer,
+                                                [this](const BootAnswer& a) {
+                                                    aBootAnswer(a);
+                                                    return HandlerStep{};
+                                                });
 }
 
 QString FirmwarePage::chooseWithDialog() {
@@ -123,7 +126,7 @@ void FirmwarePage::startUpgrade(bool operatorClick) {
     LinkPort& link = *context().link;
     link.stopResponseTimer();
     context().setStatusText(BootText::Waiting);
-    link.setBootMode(1);
+    link.bootStep(BootStep::RestartSent);
     link.sendRaw(buildCommandFrame(context().address(), Cmd::StartUpgradePiece));
 }
 
@@ -168,14 +171,13 @@ std::optional<FirmwarePage::CheckedFirmware> FirmwarePage::readCheckedFirmware()
     return firmware;
 }
 
-void FirmwarePage::aBootAnswer(QByteArrayView burst) {
+void FirmwarePage::aBootAnswer(const BootAnswer& answer) {
     LinkPort& link = *context().link;
-    const BootAnswer answer = decodeBootAnswer(burst);
     switch (answer.kind) {
     case BootAnswer::Kind::Announced:
         m_bootVersionText = ::bootVersionText(answer.version);
         context().setStatusText(m_bootVersionText + BootText::Announced);
-        link.setBootMode(2);
+        link.bootStep(BootStep::Announced);
         // Started over while the transfer pauses: that transfer stops before its next send
         // rather than a second one running inside it with both byte streams interleaved.
         if (m_transferRunning) {
@@ -183,30 +185,29 @@ void FirmwarePage::aBootAnswer(QByteArrayView burst) {
             return;
         }
         aBootOpenFormTxt();
-        link.setBootMode(0);
+        link.bootStep(BootStep::None);
         return;
     case BootAnswer::Kind::Erased:
         context().setStatusText(m_bootVersionText + BootText::Erased);
-        link.setBootMode(3);
+        link.bootStep(BootStep::Erased);
         return;
     case BootAnswer::Kind::AddressTaken:
         context().setStatusText(m_bootVersionText + BootText::AddressTaken);
-        link.setBootMode(4);
+        link.bootStep(BootStep::AddressTaken);
         return;
     case BootAnswer::Kind::BlockWritten:
         context().setStatusText(m_bootVersionText + BootText::BlockWritten);
-        link.setBootMode(5);
+        link.bootStep(BootStep::BlockWritten);
         return;
     case BootAnswer::Kind::Completed:
         context().setStatusText(m_bootVersionText + BootText::Completed);
-        link.setBootMode(0);
-        link.setRestoreAfterUpgrade(1);
+        link.bootStep(BootStep::None);
+        link.setRestoreAfterUpgrade(true);
         m_completed = true;
-        // The instrument starts its new firmware meanwhile; nothing that arrives in this time
-        // is handled before the write-back begins.
-        std::this_thread::sleep_for(std::chrono::milliseconds(restoreWaitMs));
+        // The instrument starts its new firmware meanwhile; the write-back begins once it has
+        // had the time, with the window alive in between.
         if (m_pressButton12)
-            m_pressButton12();
+            QTimer::singleShot(restoreWaitMs, this, [this] { m_pressButton12(); });
         return;
     case BootAnswer::Kind::Other:
         return;
@@ -239,14 +240,16 @@ void FirmwarePage::aBootOpenFormTxt() {
     TransferHooks hooks;
     hooks.status = [this](const QString& text) { context().setStatusText(text); };
     hooks.progress = [this](int position) { setProgress(position); };
-    hooks.interrupted = [this, &link] { return m_announcedAgain || link.state().bootMode == 0; };
+    hooks.interrupted = [this, &link] {
+        return m_announcedAgain || link.currentBootStep() == BootStep::None;
+    };
     m_transferRunning = true;
     m_completed = false;
     m_announcedAgain = false;
     const TransferEnd end = runTransferPlan(transferPlan(lines, pauses), link, hooks);
     m_transferRunning = false;
     if (end == TransferEnd::Interrupted && m_announcedAgain)
-        context().setStatusText(QString::number(link.state().bootMode));
+        context().setStatusText(QString::number(int(link.currentBootStep())));
     // "升级结束..." alone would read as success although the boot loader never said so.
     if (end == TransferEnd::Completed && !m_completed)
         context().setStatusText(m_bootVersionText + UnconfirmedText);

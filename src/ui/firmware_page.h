@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/boot_answer.h"
 #include "firmware/transfer_plan.h"
 #include "ui/page.h"
 
@@ -36,8 +37,8 @@ public:
     // boot loader. A file that fails is refused with its reason and nothing is sent. This is the
     // click made in code; the operator's click on Button69 also asks before it goes on.
     void Button69Click();
-    // The boot branch of the receive path: one burst from the boot loader.
-    void aBootAnswer(QByteArrayView burst);
+    // The boot branch of the receive path: one burst from the boot loader, decoded.
+    void aBootAnswer(const BootAnswer& answer);
     // One transfer of the file checked at the last start; runs when the boot loader has
     // announced itself.
     void aBootOpenFormTxt();

@@ -91,7 +91,6 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     smsPage = new SmsPage(m_context);
     gprsPage = new GprsPage(m_context);
     transmitterPage = new TransmitterPage(m_context);
-    transmitterPage->bindDownload(*historyDownload, *m_history, Button16, historyTablePage);
     receiverPage = new ReceiverPage(m_context);
     firmwarePage = new FirmwarePage(m_context);
     PageControl1->addTab(infoPage, QStringLiteral("信息栏"));
@@ -352,8 +351,17 @@ void TForm1::buildLink() {
     m_context.serverSocket = ServerSocket1;
     m_context.clientSocket = ClientSocket1;
     terminal->bind();
-    smsPage->bindWindowControls(transmitterPage->Edit40, transmitterPage->Button27, transmitterPage->Button68,
-                                Comm1);
+    // The switches are handed to the link as they change; it never reads a widget.
+    const auto pushSettings = [this] { link->setSettings(linkSettings()); };
+    for (QCheckBox* box : {gprsPage->CheckBox3, gprsPage->CheckBox5, CheckBox4, smsPage->CheckBox7,
+                           gprsPage->terminal->CheckBox2, gprsPage->terminal->CheckBox6})
+        connect(box, &QCheckBox::toggled, link, pushSettings);
+    pushSettings();
+    // The transmitter page's copy of the SMS title box reads and writes through the SMS page.
+    connect(transmitterPage->Button27, &QPushButton::clicked, smsPage, &SmsPage::aSmsTitleRead);
+    connect(transmitterPage->Button68, &QPushButton::clicked, smsPage,
+            [this] { smsPage->aSmsTitleSet(transmitterPage->Edit40->text()); });
+    connect(smsPage, &SmsPage::smsTitleShown, transmitterPage->Edit40, &QLineEdit::setText);
     link->portLister = m_hooks.portLister ? m_hooks.portLister : PortLister(systemSerialPorts);
     link->dispatcher().linkedIni = [this] { smsPage->aLinkedIni(); };
     link->dispatcher().analyzeAndDisplay = [this](QByteArrayView frame) { return onConnectResponse(frame); };
@@ -365,7 +373,7 @@ void TForm1::buildLink() {
     if (!m_hooks.resetLink)
         m_hooks.resetLink = [this] {
             link->Timer1().stop();
-            link->setMonitorActive(0);
+            link->closeMonitor();
         };
 }
 
@@ -375,7 +383,7 @@ int TForm1::onConnectResponse(QByteArrayView frame) {
     if (decoded.isReceiver)
         receiverPage->Button62Click();
     m_status = decoded.status;
-    aLogStateDisplay(link->state().roundTripMs);
+    aLogStateDisplay(link->roundTripMs());
     return m_status.startTimeUnset;
 }
 
@@ -400,28 +408,15 @@ void TForm1::N1Click() {
     m_about->activateWindow();
 }
 
-bool TForm1::tcpChecked() const {
-    return gprsPage->CheckBox3->isChecked();
-}
-
-bool TForm1::serverModeChecked() const {
-    return gprsPage->CheckBox5->isChecked();
-}
-
-bool TForm1::fixedPortChecked() const {
-    return CheckBox4->isChecked();
-}
-
-bool TForm1::hexMonitorChecked() const {
-    return smsPage->CheckBox7->isChecked();
-}
-
-bool TForm1::serverHexChecked() const {
-    return gprsPage->terminal->CheckBox2->isChecked();
-}
-
-bool TForm1::clientHexChecked() const {
-    return gprsPage->terminal->CheckBox6->isChecked();
+LinkSettings TForm1::linkSettings() const {
+    LinkSettings s;
+    s.tcp = gprsPage->CheckBox3->isChecked();
+    s.serverMode = gprsPage->CheckBox5->isChecked();
+    s.fixedPort = CheckBox4->isChecked();
+    s.hexMonitor = smsPage->CheckBox7->isChecked();
+    s.serverHex = gprsPage->terminal->CheckBox2->isChecked();
+    s.clientHex = gprsPage->terminal->CheckBox6->isChecked();
+    return s;
 }
 
 int TForm1::addressIndex() const {

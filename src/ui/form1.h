@@ -87,13 +87,11 @@ public:
     TForm3* form3() const { return m_form3.get(); }
     TForm4* form4() const { return m_form4.get(); }
 
+    // The operator's switches as the link goes by them: CheckBox3 and 5 of the GPRS page,
+    // CheckBox4 of the top bar, CheckBox7 of the SMS page, CheckBox2 and 6 of the TCP terminal.
+    LinkSettings linkSettings() const;
+
     // LinkHost
-    bool tcpChecked() const override;
-    bool serverModeChecked() const override;
-    bool fixedPortChecked() const override;
-    bool hexMonitorChecked() const override;
-    bool serverHexChecked() const override;
-    bool clientHexChecked() const override;
     int addressIndex() const override;
     QStringList portItems() const override;
     void setPortItems(const QStringList& items) override;

@@ -148,7 +148,7 @@ void GprsPage::registerResponses() {
         context().answered();
         showGprsSettings(g);
         const HandlerStep step =
-            chainStep(afterGprsRead(context().link->state().autoReadChain, context().gprsModel()));
+            chainStep(afterGprsRead(context().link->autoReadChain(), context().gprsModel()));
         context().setStatusText(QStringLiteral("成功读取GPRS参数"));
         return step;
     });

@@ -1,7 +1,5 @@
 #include "ui/history_download.h"
 
-#include "codec/command_frame.h"
-#include "history/download_codec.h"
 #include "history/history_decoding.h"
 #include "history/history_store.h"
 #include "history_view/history_grid.h"
@@ -18,14 +16,6 @@
 namespace {
 
 const QString IdleCaption = QStringLiteral("下载数据");
-constexpr quint32 RequestBaud = 9600;
-constexpr quint32 RequestReadInterval = 128;
-
-// The packets come in at the instrument's download rate; at 115200 a packet's bytes are
-// grouped over a shorter pause.
-quint32 packetReadInterval(quint32 baud) {
-    return baud == 115200 ? 32 : 128;
-}
 
 } // namespace
 
@@ -49,25 +39,12 @@ void HistoryDownload::showPlaceholderGrid() {
 }
 
 bool HistoryDownload::running() const {
-    return m_button16->text() != IdleCaption;
+    return m_session && m_session->running();
 }
 
 void HistoryDownload::stopDownload() {
-    LinkPort& link = *m_context.link;
-    const qint64 fetched =
-        m_store.downloadActive == 1
-            ? qBound<qint64>(0, qint64(m_store.nextPacket) * m_store.recordsPerPacket, qint64(m_store.downloadCount))
-            : 0;
-    link.stopResponseTimer();
-    link.setDownloadActive(0);
-    m_store.downloadActive = 0;
-    link.setTransmitterOp(0);
-    link.setSerialLine(RequestBaud, RequestReadInterval);
-    link.closePort();
-    m_button16->setText(IdleCaption);
-    m_context.exchangeProgress->setValue(0);
-    m_context.setStatusText(
-        QStringLiteral("已停止下载：已下载%1条记录，表格中没有本次下载的数据").arg(fetched));
+    if (m_session)
+        m_session->cancel();
 }
 
 void HistoryDownload::clearShownHistory() {
@@ -77,7 +54,7 @@ void HistoryDownload::clearShownHistory() {
 }
 
 void HistoryDownload::Button16Click() {
-    LinkPort& link = *m_context.link;
+    const LinkPort& link = *m_context.link;
     const DeviceStatus& status = *m_context.status;
     QWidget* window = m_button16->window();
     if (running()) {
@@ -85,7 +62,7 @@ void HistoryDownload::Button16Click() {
             stopDownload();
         return;
     }
-    if (link.state().bootMode != 0) {
+    if (link.currentBootStep() != BootStep::None) {
         m_context.setStatusText(upgradeBusyText());
         return;
     }
@@ -94,106 +71,75 @@ void HistoryDownload::Button16Click() {
     m_address = m_context.address();
     m_button16->setText(QStringLiteral("正在下载"));
     showPlaceholderGrid();
-    link.setDownloadActive(0);
-    m_store.downloadActive = 0;
-    link.setSerialLine(RequestBaud, RequestReadInterval);
     m_context.workProgress->setValue(0);
-
+    // An instrument that records without its own clock (start time unset, no stamps) is a
+    // transmitter and downloads over Modbus.
     const bool transmitter = status.startTimeUnset == 1 && status.timestampedRecords == 0;
-    if (transmitter && !transmitterDownloadRequest) {
-        m_context.setStatusText(QStringLiteral("该仪器的历史数据须经变送器协议下载，本版本尚不支持。"));
-        m_button16->setText(IdleCaption);
-        return;
-    }
-    if (transmitter)
-        link.setTransmitterOp(5);
-    // The guard against commands during a download must not refuse the download's own request.
     m_context.setStatusText(QStringLiteral("正在下载历史数据..."));
     m_context.exchangeProgress->setValue(0);
-    link.sendCommand(transmitter ? transmitterDownloadRequest(m_address)
-                                 : buildDownloadInfoRequest(m_address));
+    m_session->start(transmitter ? DownloadSession::Protocol::Transmitter : DownloadSession::Protocol::Logger,
+                     m_address);
 }
 
-void HistoryDownload::downloadEnded() {
-    m_context.link->setDownloadActive(0);
-    m_store.downloadActive = 0;
+void HistoryDownload::accepted(qint64 records, int packets, const QString& text) {
+    // A logger's announcement moves the exchange bar one step; a transmitter's leaves it.
+    if (m_session->protocol() == DownloadSession::Protocol::Logger)
+        m_context.exchangeProgress->setValue(1);
+    clearShownHistory();
+    m_context.setStatusText(text);
+    if (records > 0)
+        m_context.workProgress->setMaximum(packets);
+}
+
+void HistoryDownload::progressed(int packet, const QString& text) {
+    if (!text.isEmpty())
+        m_context.setStatusText(text);
+    if (packet % 2 == 0)
+        m_context.exchangeProgress->setValue(0);
+    m_context.workProgress->setValue(packet + 1);
+}
+
+void HistoryDownload::finished(DownloadEnd end, const QString& text) {
     m_button16->setText(IdleCaption);
+    switch (end) {
+    case DownloadEnd::Done:
+        if (m_store.downloadCount == 0) {
+            // Nothing was announced: the status line keeps saying so.
+            m_context.exchangeProgress->setValue(0);
+            return;
+        }
+        m_context.workProgress->setValue(m_context.workProgress->maximum());
+        // A logger's download ends on the statistics of its records, a transmitter's on the
+        // count of what came in.
+        if (m_session->protocol() == DownloadSession::Protocol::Logger) {
+            m_context.setStatusText(text);
+            aLogDataFromDown();
+        } else {
+            aLogDataFromDown();
+            m_context.setStatusText(text);
+        }
+        m_context.pageControl->setCurrentWidget(m_tablePage);
+        return;
+    case DownloadEnd::Failed:
+        // The link has shown its time-out text and reset the line. What arrived so far stays in
+        // the store, and the table keeps its placeholder.
+        return;
+    case DownloadEnd::Refused:
+    case DownloadEnd::Cancelled:
+        m_context.exchangeProgress->setValue(0);
+        m_context.setStatusText(text);
+        return;
+    }
 }
 
 void HistoryDownload::registerResponses() {
-    LinkPort& port = *m_context.link;
-
-    port.registerHandler<DownloadInfo>(
-        Cmd::DownloadStart, decodeDownloadInfo, [this](const DownloadInfo& info) {
-            LinkPort& link = *m_context.link;
-            // An answer to a download that was stopped meanwhile starts nothing.
-            if (!running())
-                return HandlerStep{};
-            m_context.exchangeProgress->setValue(1);
-            const DownloadInfoResult stored = storeDownloadInfo(m_store, info, *m_context.status);
-            if (!stored.accepted) {
-                // Nothing is fetched: the port closes after this answer, back at the request rate.
-                m_context.setStatusText(stored.refusal);
-                m_context.exchangeProgress->setValue(0);
-                link.setSerialLine(RequestBaud, RequestReadInterval);
-                downloadEnded();
-                return HandlerStep{};
-            }
-            clearShownHistory();
-            m_context.setStatusText(QStringLiteral("下载数据中，需下载条数=") +
-                                    QString::number(m_store.downloadCount));
-            if (m_store.downloadCount == 0) {
-                m_button16->setText(IdleCaption);
-                m_context.exchangeProgress->setValue(0);
-                return HandlerStep{};
-            }
-            link.setDownloadActive(1);
-            m_store.downloadActive = 1;
-            m_context.workProgress->setMaximum(m_store.packetCount);
-            const quint32 baud = quint32(m_context.status->downloadBaudRate);
-            link.setSerialLine(baud, packetReadInterval(baud));
-            m_store.nextPacket = 0;
-            link.sendCommand(buildDownloadPacketRequest(m_address, 0));
-            return HandlerStep{};
-        });
-
-    port.registerHandler<DownloadPacket>(
-        Cmd::DownloadPacket, decodeDownloadPacket, [this](const DownloadPacket& packet) {
-            LinkPort& link = *m_context.link;
-            m_context.answered();
-            // The link clears its flag when a download fails; a packet that comes after that
-            // must not be taken.
-            m_store.downloadActive = link.state().downloadActive;
-            const PacketStoreResult r = storeDownloadPacket(m_store, packet, *m_context.status);
-            // Any other packet is a late echo: the timer runs on and asks for this one again.
-            if (!r.taken)
-                return HandlerStep{};
-            link.stopResponseTimer();
-            if (r.last) {
-                link.setSerialLine(RequestBaud, RequestReadInterval);
-                link.closePort();
-                m_context.workProgress->setValue(m_context.workProgress->maximum());
-                m_context.setStatusText(QStringLiteral("数据下载完毕，下载条数=") +
-                                        QString::number(m_store.downloadCount));
-                downloadEnded();
-                aLogDataFromDown();
-                m_context.pageControl->setCurrentWidget(m_tablePage);
-                return HandlerStep{};
-            }
-            if (m_store.nextPacket % 2 == 0)
-                m_context.exchangeProgress->setValue(0);
-            m_context.workProgress->setValue(m_store.nextPacket + 1);
-            ++m_store.nextPacket;
-            link.sendCommand(buildDownloadPacketRequest(m_address, m_store.nextPacket));
-            return HandlerStep{};
-        });
-
-    // The link has shown its time-out text and reset the line; the button is ready again. What
-    // arrived so far stays in the store, and the table keeps its placeholder.
-    port.addFailureHandler(this, [this] {
-        if (m_button16->text() != IdleCaption)
-            downloadEnded();
-    });
+    m_session = new DownloadSession(*m_context.link, m_store, *m_context.status, this);
+    connect(m_session, &DownloadSession::announcementAccepted, this, &HistoryDownload::accepted);
+    connect(m_session, &DownloadSession::packetAnswered, this, [this] { m_context.answered(); });
+    connect(m_session, &DownloadSession::progress, this,
+            [this](int packet, int, const QString& text) { progressed(packet, text); });
+    connect(m_session, &DownloadSession::finished, this, &HistoryDownload::finished);
+    m_session->registerResponses();
 }
 
 void HistoryDownload::aLogDataFromDown() {

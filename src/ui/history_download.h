@@ -1,15 +1,14 @@
 #pragma once
 
-// The download button of the top bar (Button16 "下载数据"): asks the logger how much it holds
-// (0x11), fetches the packets one after the other (0x12) into the window's history store, and
-// after the last one shows the history in the table, the status line and the curve.
+// The download button of the top bar (Button16 "下载数据"): starts the download session (a
+// logger's, or a transmitter's when the instrument records without its own clock), shows on the
+// bars and the status line how far it has come, and after the last packet shows the history in
+// the table, the status line and the curve.
 
-#include "codec/hex_text.h"
+#include "session/download_session.h"
 #include "ui/page.h"
 
 #include <QObject>
-
-#include <functional>
 
 class HistoryCurvePage;
 class HistoryTablePage;
@@ -22,6 +21,7 @@ public:
     HistoryDownload(const PageContext& context, QPushButton* button16, HistoryTablePage* tablePage,
                     HistoryCurvePage* curvePage, HistoryStore& store, QObject* parent = nullptr);
 
+    // Creates the session on the window's link and registers its answers.
     void registerResponses();
 
     // Starts a download; while one runs, asks whether to stop it and stops it on Yes.
@@ -37,24 +37,24 @@ public:
     // The address the running download was started for: typed text in the address box cannot
     // move the packet requests to another instrument half-way.
     int downloadAddress() const { return m_address; }
+    // Null before registerResponses().
+    DownloadSession* session() const { return m_session; }
     // Decodes the finished download in the store into the table, the status line and the
     // curve. An instrument start time that names no date refuses with a message box and
     // changes nothing.
     void aLogDataFromDown();
 
-    // An instrument that records without its own clock (start time unset, no stamps) is a
-    // transmitter and downloads over Modbus: this builds that dialogue's first request, with
-    // the transmitter operation already set to 5. Empty: such a download is refused.
-    std::function<HexText(int address)> transmitterDownloadRequest;
-
 private:
     void showPlaceholderGrid();
-    void downloadEnded();
+    void accepted(qint64 records, int packets, const QString& text);
+    void progressed(int packet, const QString& text);
+    void finished(DownloadEnd end, const QString& text);
 
     const PageContext& m_context;
     QPushButton* m_button16;
     HistoryTablePage* m_tablePage;
     HistoryCurvePage* m_curvePage;
     HistoryStore& m_store;
+    DownloadSession* m_session = nullptr;
     int m_address = 0;
 };

@@ -47,8 +47,18 @@ bool PageContext::confirmed(const QString& question) const {
 }
 
 bool PageContext::send(const QString& waitingText, const std::function<HexText()>& build) const {
+    return sendExpecting(waitingText, build, std::nullopt);
+}
+
+bool PageContext::send(const QString& waitingText, const std::function<HexText()>& build,
+                       Expect expect) const {
+    return sendExpecting(waitingText, build, expect);
+}
+
+bool PageContext::sendExpecting(const QString& waitingText, const std::function<HexText()>& build,
+                                std::optional<Expect> expect) const {
     // The boot loader has the line: no frame may go into the middle of its byte stream.
-    if (link && link->state().bootMode != 0) {
+    if (link && link->currentBootStep() != BootStep::None) {
         setStatusText(upgradeBusyText());
         return false;
     }
@@ -69,7 +79,7 @@ bool PageContext::send(const QString& waitingText, const std::function<HexText()
     if (exchangeProgress)
         exchangeProgress->setValue(0);
     if (link)
-        link->sendCommand(frame);
+        link->send(frame, expect.value_or(Expect::answerTo(frame)));
     return true;
 }
 

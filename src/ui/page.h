@@ -5,10 +5,12 @@
 
 #include "codec/hex_text.h"
 #include "device/device_status.h"
+#include "link/expect.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LinkPort;
 class HistoryGrid;
@@ -57,7 +59,10 @@ struct PageContext {
     // A command's first half: refuses while a download runs, resolves the address box, builds
     // the frame (an entry the builder refuses is shown in a message box and nothing is sent), shows the
     // waiting text, resets the progress bar, sends. False when the entry was refused.
+    // The answer expected is the 0xBB frame of the command's own code.
     bool send(const QString& waitingText, const std::function<HexText()>& build) const;
+    // The same for a request whose answer is not a 0xBB frame (a transmitter's operations).
+    bool send(const QString& waitingText, const std::function<HexText()>& build, Expect expect) const;
     // The main window, parent of the message boxes.
     QWidget* window() const;
     // A response's first step: the progress bar to its end.
@@ -68,6 +73,10 @@ struct PageContext {
     void registerAnswerText(quint8 code, const QString& text) const;
     // The model of the connected instrument begins with "G" (a GPRS logger).
     bool gprsModel() const;
+
+private:
+    bool sendExpecting(const QString& waitingText, const std::function<HexText()>& build,
+                       std::optional<Expect> expect) const;
 };
 
 class Page : public QWidget {

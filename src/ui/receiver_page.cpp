@@ -90,14 +90,14 @@ void ReceiverPage::Button73Click() {
 }
 
 void ReceiverPage::Button61Click() {
-    context().link->setMonitorActive(0);
+    context().link->closeMonitor();
     const ReceiverParamsEntry entry{Edit31->text(), ComboBox21->currentIndex(), ComboBox22->currentIndex()};
     context().send(QStringLiteral("正在设置接收机参数..."),
                    [&] { return buildReceiverParams(context().address(), entry); });
 }
 
 void ReceiverPage::Button62Click() {
-    context().link->setMonitorActive(0);
+    context().link->closeMonitor();
     Label81->setText(QStringLiteral("记录容量：      "));
     Edit31->clear();
     for (QComboBox* box : {ComboBox21, ComboBox22}) {

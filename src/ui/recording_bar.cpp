@@ -65,11 +65,11 @@ void RecordingBar::registerResponses() {
                                               return HandlerStep{};
                                           });
     link.registerHandler<CommandResult>(Cmd::SetClock, decodeCommandResult, [this](const CommandResult& r) {
-        const LinkState& state = m_context.link->state();
+        const LinkPort& linkPort = *m_context.link;
         m_context.answered(
             (r.success ? QStringLiteral("同步时间成功...") : QStringLiteral("同步时间失败...")) +
-            QStringLiteral("，连接耗时：") + QString::number(state.roundTripMs) + QStringLiteral("ms"));
-        return chainStep(afterClockSet(state.autoReadChain, m_context.gprsModel()));
+            QStringLiteral("，连接耗时：") + QString::number(linkPort.roundTripMs()) + QStringLiteral("ms"));
+        return chainStep(afterClockSet(linkPort.autoReadChain(), m_context.gprsModel()));
     });
     // A follow-up click works on a disabled button too; the restart is enabled first.
     link.registerFollowUp(FollowRestartRecording, [this] {

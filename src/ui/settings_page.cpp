@@ -402,12 +402,12 @@ void SettingsPage::registerResponses() {
     link.registerHandler<Acknowledgement>(
         Cmd::SetRecordingParams, decodeAcknowledgement, [c](const Acknowledgement&) {
             c->answered(QStringLiteral("设备记录参数，设置成功"));
-            return followUp(afterRecordingParamsSet(c->link->state().restoreAfterUpgrade));
+            return followUp(afterRecordingParamsSet(c->link->restoringAfterUpgrade()));
         });
     link.registerHandler<Acknowledgement>(
         Cmd::SetModelSerial, decodeAcknowledgement, [c](const Acknowledgement&) {
             c->answered(QStringLiteral("型号和序列号，设置成功"));
-            return followUp(afterModelSerialSet(c->link->state().restoreAfterUpgrade, c->gprsModel()));
+            return followUp(afterModelSerialSet(c->link->restoringAfterUpgrade(), c->gprsModel()));
         });
     link.registerHandler<AddressAnswer>(Cmd::SetAddress, decodeAddressAnswer, [c](const AddressAnswer& a) {
         c->answered(QStringLiteral("地址设置成功,地址=") + QString::number(a.address));

@@ -179,21 +179,11 @@ void SmsPage::aLinkedIni() {
         e->clear();
 }
 
-void SmsPage::bindWindowControls(QLineEdit* edit40, QPushButton* button27, QPushButton* button68,
-                                 TComm* comm1) {
-    m_edit40 = edit40;
-    m_comm1 = comm1;
-    if (button27)
-        connect(button27, &QPushButton::clicked, this, &SmsPage::aSmsTitleRead);
-    if (button68)
-        connect(button68, &QPushButton::clicked, this, [this] { aSmsTitleSet(2); });
-}
-
 bool SmsPage::sendClearingMonitor(const QString& waitingText, const std::function<HexText()>& build) {
     return context().send(waitingText, [&] {
         HexText frame = build();
-        // With the monitor's flag still set the response timer would never resend or give up.
-        context().link->setMonitorActive(0);
+        // With the monitor open the response timer would never resend or give up.
+        context().link->closeMonitor();
         return frame;
     });
 }
@@ -216,13 +206,14 @@ void SmsPage::Button8Click() {
                         });
 }
 
-void SmsPage::aSmsTitleSet(int which) {
-    QLineEdit* box = which == 2 ? m_edit40 : Edit21;
-    if (!box)
-        return;
+void SmsPage::Button57Click() {
+    aSmsTitleSet(Edit21->text());
+}
+
+void SmsPage::aSmsTitleSet(const QString& title) {
     HexText frame;
     try {
-        frame = buildSetSmsTitle(context().address(), box->text());
+        frame = buildSetSmsTitle(context().address(), title);
     } catch (const EntryRefused& e) {
         // Said on the status line, as the title's limit always was; the box keeps its text.
         context().setStatusText(e.message());
@@ -233,8 +224,7 @@ void SmsPage::aSmsTitleSet(int which) {
 
 void SmsPage::aSmsTitleRead() {
     Edit21->clear();
-    if (m_edit40)
-        m_edit40->clear();
+    emit smsTitleShown(QString());
     sendClearingMonitor(QStringLiteral("正在读取短信标题"),
                         [this] { return buildReadSmsTitle(context().address()); });
 }
@@ -255,14 +245,9 @@ void SmsPage::Button26Click() {
 void SmsPage::writeToSerialPort(const QByteArray& bytes) {
     // A closed port refuses the bytes; the note beside the buttons tells the operator to open the
     // monitor first. Nothing is waited for and nothing is resent.
-    if (!m_comm1 || context().refusedWhileDownloading())
+    if (context().refusedWhileDownloading())
         return;
-    constexpr qsizetype MaxBlock = 0xFFFF; // what one WriteData takes
-    for (qsizetype at = 0; at < bytes.size(); at += MaxBlock) {
-        const qsizetype n = qMin(MaxBlock, bytes.size() - at);
-        if (!m_comm1->WriteData(bytes.constData() + at, quint16(n)))
-            return;
-    }
+    context().link->writeSerial(bytes);
 }
 
 void SmsPage::Button54Click() {
@@ -319,16 +304,18 @@ void SmsPage::switchInstrumentMonitor(bool open, const QString& waitingText) {
     // Nothing in the answer is read, and an instrument without a monitor output does not answer
     // at all: the command goes out once, and the response timer must neither resend it nor
     // report the instrument lost.
-    constexpr int NoResend = 10;
     LinkPort& link = *context().link;
     if (!context().resolveAddress())
         return;
     const HexText frame = buildMonitorCommand(context().address(), open);
     context().setStatusText(waitingText);
-    link.setMonitorActive(open ? 1 : 0);
+    if (open)
+        link.openMonitor();
+    else
+        link.closeMonitor();
     if (context().exchangeProgress)
         context().exchangeProgress->setValue(0);
-    link.sendCommandAt(frame, NoResend);
+    link.sendOnce(frame, Expect::answerTo(frame));
     link.stopResponseTimer();
 }
 
@@ -350,33 +337,30 @@ void SmsPage::registerResponses() {
         Cmd::SetPhones, decodeAcknowledgement, [this](const Acknowledgement&) {
             context().answered(QStringLiteral("手机号码设置成功，手机号码个数=") +
                                QString::number(m_phoneCount));
-            return followUp(afterPhonesSet(context().link->state().restoreAfterUpgrade));
+            return followUp(afterPhonesSet(context().link->restoringAfterUpgrade()));
         });
     link.registerHandler<PhoneNumbers>(Cmd::ReadPhones, decodePhoneNumbers, [this](const PhoneNumbers& n) {
         context().answered();
         Edit2->setText(n[0]);
         Edit4->setText(n[1]);
         Edit5->setText(n[2]);
-        const HandlerStep step =
-            chainStep(afterPhonesRead(context().link->state().autoReadChain, context().gprsModel(),
-                                      context().status->firmwareNumber()));
+        const HandlerStep step = chainStep(afterPhonesRead(
+            context().link->autoReadChain(), context().gprsModel(), context().status->firmwareNumber()));
         context().setStatusText(QStringLiteral("手机号码，读取成功"));
         return step;
     });
     link.registerHandler<Acknowledgement>(
         Cmd::SetSmsTitle, decodeAcknowledgement, [this](const Acknowledgement&) {
             context().answered(QStringLiteral("短信标题，设置成功"));
-            return followUp(
-                afterSmsTitleSet(context().link->state().restoreAfterUpgrade, context().gprsModel()));
+            return followUp(afterSmsTitleSet(context().link->restoringAfterUpgrade(), context().gprsModel()));
         });
     link.registerHandler<SmsTitle>(Cmd::ReadSmsTitle, decodeSmsTitle, [this](const SmsTitle& t) {
-        const LinkState& state = context().link->state();
-        const HandlerStep step = chainStep(afterSmsTitleRead(state.autoReadChain));
+        const LinkPort& linkPort = *context().link;
+        const HandlerStep step = chainStep(afterSmsTitleRead(linkPort.autoReadChain()));
         context().answered(QStringLiteral("短信标题，读取成功，连接耗时：") +
-                           QString::number(state.roundTripMs) + QStringLiteral("ms"));
+                           QString::number(linkPort.roundTripMs()) + QStringLiteral("ms"));
         Edit21->setText(t.text);
-        if (m_edit40)
-            m_edit40->setText(t.text);
+        emit smsTitleShown(t.text);
         return step;
     });
     c->registerAnswerText(Cmd::SetSmsHost, QStringLiteral("成功设置短信主机参数"));

@@ -10,7 +10,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TComm;
 
 // TabSheet4 "短信操作": phone numbers, SMS title, SMS host, serial monitor, sound-light test.
 class SmsPage : public Page {
@@ -26,18 +25,13 @@ public:
     // Empties the four SMS-host fields before a new instrument's status is shown.
     void aLinkedIni();
 
-    // The transmitter page carries a second SMS title box with its own read and write buttons,
-    // and the test strings go straight to the window's serial component.
-    void bindWindowControls(QLineEdit* edit40, QPushButton* button27, QPushButton* button68, TComm* comm1);
-
     void Button7Click(); // read the phone numbers
     void Button8Click(); // write them
-    // Writes the SMS title of Edit40 (the copy on the transmitter page) when which is 2, else
-    // of Edit21.
-    void aSmsTitleSet(int which);
-    // Reads the SMS title into both title boxes.
+    // Writes this SMS title (Edit21's, or that of the copy on the transmitter page).
+    void aSmsTitleSet(const QString& title);
+    // Reads the SMS title into Edit21 and tells smsTitleShown.
     void aSmsTitleRead();
-    void Button57Click() { aSmsTitleSet(0); }
+    void Button57Click();
     void Button58Click() { aSmsTitleRead(); }
     void Button25Click(); // read the SMS host settings
     void Button26Click(); // write them
@@ -92,6 +86,9 @@ private:
     void aComRecFx(QByteArrayView burst);
 
     int m_phoneCount = 0;
-    QLineEdit* m_edit40 = nullptr; // the second SMS title box, on the transmitter page
-    TComm* m_comm1 = nullptr;      // the serial component the test strings go to
+
+signals:
+    // The SMS title read from the instrument (empty while a read runs), for the copy of the title
+    // box on the transmitter page.
+    void smsTitleShown(const QString& title);
 };

@@ -222,12 +222,12 @@ void TcpTerminal::reportProblem(const QString& text) {
 }
 
 void TcpTerminal::tcpConnect() {
-    m_context.link->setTcpConnected(1);
+    m_tcpConnected = true;
     Label31->setText(QStringLiteral("状态：已连接     "));
 }
 
 void TcpTerminal::tcpDisconnect() {
-    m_context.link->setTcpConnected(0);
+    m_tcpConnected = false;
     Label31->setText(QStringLiteral("状态：已断开     "));
 }
 
@@ -236,7 +236,7 @@ void TcpTerminal::Button33Click() {
     if (!server)
         return;
     if (server->isListening()) {
-        m_context.link->setTcpConnected(0);
+        m_tcpConnected = false;
         Label51->setText(QStringLiteral("监听关闭    "));
         Label31->setText(QStringLiteral("状态：已断开     "));
         Button33->setText(QStringLiteral("打开监听"));
@@ -264,7 +264,7 @@ void TcpTerminal::Button33Click() {
 
 void TcpTerminal::Button32Click() {
     TcpServerEndpoint* server = m_context.serverSocket;
-    if (!server || m_context.link->state().tcpConnected != 1 || !server->isListening())
+    if (!server || !m_tcpConnected || !server->isListening())
         return;
     // Sent whole, however long: cutting an operator's bytes silently would be worse.
     server->send(CheckBox2->isChecked() ? aHexToBytes(typedHex(Memo3)) : stringToGbk(Memo3->toPlainText()));
@@ -336,7 +336,7 @@ void TcpTerminal::Button41Click() {
         return;
     }
     const QByteArray bytes = aHexToBytes(typedHex(Memo8));
-    m_context.link->setTransmitterOp(1000);
+    m_context.link->expectNothing();
     if (!client->send(bytes))
         m_context.setStatusText(QStringLiteral("客户端TCP数据发送错误"));
 }

@@ -92,6 +92,7 @@ private:
     const QCheckBox* m_serverMode;
     int m_connectAttempt = 0; // a newer connect or a disconnect makes a pending look-up stale
     bool m_connectBusy = false;
+    bool m_tcpConnected = false; // a peer of the server or the client is connected
 };
 
 // The server host name the client offers before the operator types another.

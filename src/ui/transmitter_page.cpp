@@ -9,7 +9,6 @@
 #include "transmitter/transmitter_responses.h"
 #include "ui/combo_entry.h"
 #include "ui/message_box.h"
-#include "ui/transmitter_download.h"
 #include "ui/widget_factory.h"
 
 #include <QComboBox>
@@ -139,34 +138,87 @@ void TransmitterPage::aLabelInit() {
     Label39->setText(QStringLiteral("实时数据区    "));
 }
 
-void TransmitterPage::bindDownload(HistoryDownload& download, HistoryStore& store, QPushButton* button16,
-                                   QWidget* historyPage) {
-    m_download = new TransmitterDownload(context(), download, store, button16, historyPage, this);
+template <class T>
+void TransmitterPage::on(ModbusOp op, T (*decode)(QByteArrayView),
+                         std::function<HandlerStep(const T&)> handle) {
+    // A refusal (the function byte with its high bit set) carries no fields of the operation's
+    // answer: it is told apart before the answer is decoded.
+    context().link->registerHandler<TransmitterAnswer<T>>(
+        Expect::modbus(op),
+        [decode](QByteArrayView frame) {
+            TransmitterAnswer<T> a;
+            a.exceptionCode = modbusExceptionCode(frame);
+            if (!a.exceptionCode)
+                a.answer = decode(frame);
+            return a;
+        },
+        [this, handle = std::move(handle)](const TransmitterAnswer<T>& a) {
+            if (a.exceptionCode) {
+                exceptionAnswered(*a.exceptionCode);
+                return HandlerStep{};
+            }
+            return handle(a.answer);
+        });
 }
+
+namespace {
+// The answers whose content is not read: only that they came.
+QByteArray whole(QByteArrayView frame) {
+    return frame.toByteArray();
+}
+} // namespace
 
 void TransmitterPage::registerResponses() {
-    LinkPort& link = *context().link;
-    link.registerTransmitterHandler<QByteArray>(
-        [](QByteArrayView frame) { return frame.toByteArray(); },
-        [this](const QByteArray& frame) { return aComRecBSQDeel(frame); });
-    link.registerFollowUp(FollowReadTransmitter, [this] { Button46Click(); });
+    on<LiveValues>(ModbusOp::LiveValues, decodeLiveValues, [this](const LiveValues& v) {
+        showLiveValues(v);
+        return HandlerStep{};
+    });
+    on<QByteArray>(ModbusOp::SyncTime, whole, [this](const QByteArray&) {
+        context().answered(QStringLiteral("同步时间成功") + QStringLiteral("，连接耗时：") +
+                           QString::number(context().link->roundTripMs()) + QStringLiteral("ms"));
+        return HandlerStep{};
+    });
+    on<QByteArray>(ModbusOp::SetAlarm, whole, [this](const QByteArray&) {
+        context().answered(QStringLiteral("通道报警参数设置成功"));
+        return HandlerStep{};
+    });
+    on<QByteArray>(ModbusOp::SetInterval, whole, [this](const QByteArray&) {
+        context().answered(QStringLiteral("记录间隔设置成功"));
+        return followUp(FollowReadTransmitter);
+    });
+    on<QByteArray>(ModbusOp::SetCapacity, whole, [this](const QByteArray&) {
+        context().answered(QStringLiteral("记录容量设置成功"));
+        return followUp(FollowReadTransmitter);
+    });
+    on<QByteArray>(ModbusOp::ClearRecords, whole, [this](const QByteArray&) {
+        context().answered(QStringLiteral("记录条数清空成功"));
+        Label33->setText(QStringLiteral("记录条数   0    "));
+        return HandlerStep{};
+    });
+    on<TransmitterParams>(ModbusOp::ReadParams, decodeTransmitterParams, [this](const TransmitterParams& p) {
+        showParams(p);
+        return HandlerStep{};
+    });
+    on<TransmitterAlarmReading>(ModbusOp::ReadAlarm, decodeTransmitterAlarm,
+                                [this](const TransmitterAlarmReading& a) {
+                                    showAlarm(a);
+                                    return HandlerStep{};
+                                });
+    context().link->registerFollowUp(FollowReadTransmitter, [this] { Button46Click(); });
 }
 
-void TransmitterPage::start(int op, const QString& waitingText, const std::function<HexText()>& build) {
-    // The operation names the answer the link waits for: it changes only with a frame that goes
-    // out, so a refused click cannot turn a running download's packet answers into something else.
-    context().send(waitingText, [&] {
-        HexText frame = build();
-        context().link->setTransmitterOp(op);
-        return frame;
-    });
+void TransmitterPage::start(ModbusOp op, const QString& waitingText, const std::function<HexText()>& build) {
+    // The operation names the answer the link waits for: it changes only with a request that
+    // goes out, so a refused click cannot turn a running download's packet answers into
+    // something else.
+    context().send(waitingText, build, Expect::modbus(op));
 }
 
 void TransmitterPage::Button46Click() {
     Edit14->clear();
     Label33->setText(QStringLiteral("记录条数     "));
     ComboBox14->setCurrentIndex(TransmitterBlankInterval);
-    start(TransmitterOp::ReadParams, QStringLiteral("正在读取变送器参数..."),
+    start(ModbusOp::ReadParams, QStringLiteral("正在读取变送器参数..."),
           [this] { return transmitterReadParamsRequest(context().address()); });
 }
 
@@ -177,7 +229,7 @@ void TransmitterPage::Button47Click() {
 }
 
 void TransmitterPage::setCapacity() {
-    start(TransmitterOp::SetCapacity, QStringLiteral("正在设置记录容量..."), [this] {
+    start(ModbusOp::SetCapacity, QStringLiteral("正在设置记录容量..."), [this] {
         const qint64 capacity = parseDecimal(QString::fromUtf8(aHexStrip(Edit14->text().toUtf8())));
         if (capacity < 0 || capacity > qint64(0xFFFFFFFF))
             throw EntryRefused(EntryField::TransmitterCapacity, EntryRefused::OutOfRange, 0xFFFFFFFF, 0);
@@ -192,7 +244,7 @@ void TransmitterPage::Button48Click() {
 }
 
 void TransmitterPage::setInterval() {
-    start(TransmitterOp::SetInterval, QStringLiteral("正在设置记录间隔..."), [this] {
+    start(ModbusOp::SetInterval, QStringLiteral("正在设置记录间隔..."), [this] {
         return transmitterSetIntervalRequest(context().address(),
                                              transmitterIntervalSeconds(ComboBox14->currentIndex()));
     });
@@ -204,18 +256,18 @@ void TransmitterPage::Button49Click() {
 }
 
 void TransmitterPage::clearRecords() {
-    start(TransmitterOp::ClearRecords, QStringLiteral("正在清空记录容量..."),
+    start(ModbusOp::ClearRecords, QStringLiteral("正在清空记录容量..."),
           [this] { return transmitterClearRecordsRequest(context().address()); });
 }
 
 void TransmitterPage::Button50Click() {
-    start(TransmitterOp::SyncTime, QStringLiteral("正在同步时间..."),
+    start(ModbusOp::SyncTime, QStringLiteral("正在同步时间..."),
           [this] { return transmitterSyncTimeRequest(context().address(), QDateTime::currentDateTime()); });
 }
 
 void TransmitterPage::Button51Click() {
     Label39->clear();
-    start(TransmitterOp::LiveValues, QStringLiteral("正在读取实时数据..."),
+    start(ModbusOp::LiveValues, QStringLiteral("正在读取实时数据..."),
           [this] { return transmitterLiveValuesRequest(context().address()); });
 }
 
@@ -231,7 +283,7 @@ void TransmitterPage::Button52Click() {
     const int named = comboEntryIndex(ComboBox16);
     const QString waiting =
         QStringLiteral("正在设置通道") + QString::number(named + 1) + QStringLiteral("的报警参数...");
-    start(TransmitterOp::SetAlarm, waiting, [this] {
+    start(ModbusOp::SetAlarm, waiting, [this] {
         const int index = resolveAlarmChannel();
         const int decimalsCode = context().status->channels[size_t(index)].decimalsCode;
         const ScaledLimit low = scaledAlarmLimit(Edit16->text(), decimalsCode, EntryField::AlarmLow);
@@ -257,7 +309,7 @@ void TransmitterPage::clearAlarmSwitch() {
 }
 
 void TransmitterPage::Button53Click() {
-    start(TransmitterOp::ReadAlarm, QStringLiteral("正在读取通道报警参数..."), [this] {
+    start(ModbusOp::ReadAlarm, QStringLiteral("正在读取通道报警参数..."), [this] {
         const int index = resolveAlarmChannel();
         // Neither switch stays selected, so a switch that no answer sets shows as unknown.
         clearAlarmSwitch();
@@ -290,63 +342,14 @@ void TransmitterPage::showStoredAlarm(const DeviceStatus& s) {
     (c.alarmSwitch == 1 ? RadioButton5 : RadioButton6)->setChecked(true);
 }
 
-HandlerStep TransmitterPage::aComRecBSQDeel(QByteArrayView frame) {
-    const int op = context().link->state().transmitterOp;
-    if (op < TransmitterOp::LiveValues || op > TransmitterOp::ReadAlarm)
-        return {};
-    if (const std::optional<int> code = modbusExceptionCode(frame)) {
-        exceptionAnswered(op, *code);
-        return {};
-    }
-    switch (op) {
-    case TransmitterOp::LiveValues:
-        showLiveValues(frame);
-        return {};
-    case TransmitterOp::SyncTime:
-        context().answered(QStringLiteral("同步时间成功") + QStringLiteral("，连接耗时：") +
-                           QString::number(context().link->state().roundTripMs) + QStringLiteral("ms"));
-        return {};
-    case TransmitterOp::SetAlarm:
-        context().answered(QStringLiteral("通道报警参数设置成功"));
-        return {};
-    case TransmitterOp::SetInterval:
-        context().answered(QStringLiteral("记录间隔设置成功"));
-        return followUp(FollowReadTransmitter);
-    case TransmitterOp::DownloadInfo:
-        return m_download ? m_download->downloadInfo(frame) : HandlerStep{};
-    case TransmitterOp::DownloadPacket:
-        return m_download ? m_download->packet(frame) : HandlerStep{};
-    case TransmitterOp::SetCapacity:
-        context().answered(QStringLiteral("记录容量设置成功"));
-        return followUp(FollowReadTransmitter);
-    case TransmitterOp::ClearRecords:
-        context().answered(QStringLiteral("记录条数清空成功"));
-        Label33->setText(QStringLiteral("记录条数   0    "));
-        return {};
-    case TransmitterOp::ReadParams:
-        showParams(frame);
-        return {};
-    case TransmitterOp::ReadAlarm:
-        showAlarm(frame);
-        return {};
-    }
-    return {};
-}
-
-void TransmitterPage::exceptionAnswered(int op, int code) {
+void TransmitterPage::exceptionAnswered(int code) {
     // The transmitter has refused the request: nothing was changed or read, and asking again
     // would be refused again.
-    const QString code2 = QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-    if ((op == TransmitterOp::DownloadInfo || op == TransmitterOp::DownloadPacket) && m_download)
-        m_download->abandon();
-    else
-        context().answered();
-    context().setStatusText(QStringLiteral("变送器拒绝了该请求（异常码") + code2 +
-                            QStringLiteral("），操作未完成。"));
+    context().answered();
+    context().setStatusText(transmitterRefusalText(code));
 }
 
-void TransmitterPage::showLiveValues(QByteArrayView frame) {
-    const LiveValues v = decodeLiveValues(frame);
+void TransmitterPage::showLiveValues(const LiveValues& v) {
     const DeviceStatus& status = *context().status;
     QString text = QStringLiteral("地     址: ") + QString::number(v.address) + LineEnd;
     text += QStringLiteral("S         N: ") + v.serialNumber + LineEnd;
@@ -372,8 +375,7 @@ void TransmitterPage::showLiveValues(QByteArrayView frame) {
     context().answered(QStringLiteral("实时数据读取成功"));
 }
 
-void TransmitterPage::showParams(QByteArrayView frame) {
-    const TransmitterParams p = decodeTransmitterParams(frame);
+void TransmitterPage::showParams(const TransmitterParams& p) {
     context().answered(QStringLiteral("记录参数读取成功"));
     Label33->setText(QStringLiteral("记录条数 ") + QString::number(p.recordsTaken) + QStringLiteral("    "));
     Edit14->setText(QString::number(p.capacity));
@@ -382,8 +384,7 @@ void TransmitterPage::showParams(QByteArrayView frame) {
         ComboBox14->setCurrentIndex(item);
 }
 
-void TransmitterPage::showAlarm(QByteArrayView frame) {
-    const TransmitterAlarmReading a = decodeTransmitterAlarm(frame);
+void TransmitterPage::showAlarm(const TransmitterAlarmReading& a) {
     if (!a.channelValid()) {
         context().answered(QStringLiteral("变送器返回的通道号") + QString::number(a.channel) +
                            QStringLiteral("不在1到8之间，报警参数未显示。"));

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "link/dispatcher.h"
+#include "link/expect.h"
+#include "link/follow_up.h"
+#include "transmitter/transmitter_responses.h"
 #include "ui/page.h"
 
 #include <QByteArrayView>
 
-class HistoryDownload;
-class TransmitterDownload;
-struct HistoryStore;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -16,8 +15,8 @@ class QPushButton;
 class QRadioButton;
 
 // TabSheet9 "变送器": transmitter recording, alarm, SMS title and live values. Transmitters
-// speak Modbus RTU: every answer that is not a 0xBB … 0xDD frame comes to aComRecBSQDeel, which
-// reads it as the answer to the operation the link names (transmitterOp).
+// speak Modbus RTU: each operation registers the decoder and the handler of its answer, and the
+// link routes an answer by the operation its request named.
 class TransmitterPage : public Page {
     Q_OBJECT
 public:
@@ -26,11 +25,6 @@ public:
     void aComboboxInit() override;
     void aLabelInit() override;
     void registerResponses() override;
-
-    // Gives the download button its transmitter dialogue: the first request, and the packets
-    // into the window's store, shown on historyPage when the last one is in.
-    void bindDownload(HistoryDownload& download, HistoryStore& store, QPushButton* button16,
-                      QWidget* historyPage);
 
     // After a connect: the alarm group starts from what the instrument holds for its channel.
     void showDeviceStatus(const DeviceStatus& s);
@@ -48,7 +42,6 @@ public:
     void Button51Click(); // read the live values
     void Button52Click(); // set a channel's alarm
     void Button53Click(); // read a channel's alarm
-    HandlerStep aComRecBSQDeel(QByteArrayView frame);
     // Another alarm channel chosen: its limits and switch from the last connect.
     void ComboBox16Change();
 
@@ -72,15 +65,17 @@ public:
 private:
     // The operation is named before the request is built: an entry that does not convert sends
     // nothing, and the operation stays named.
-    void start(int op, const QString& waitingText, const std::function<HexText()>& build);
-    void showLiveValues(QByteArrayView frame);
-    void showParams(QByteArrayView frame);
-    void showAlarm(QByteArrayView frame);
+    void start(ModbusOp op, const QString& waitingText, const std::function<HexText()>& build);
+    // Registers op's answer: a refusal goes to exceptionAnswered, anything else is decoded
+    // and handled.
+    template <class T>
+    void on(ModbusOp op, T (*decode)(QByteArrayView), std::function<HandlerStep(const T&)> handle);
+    void showLiveValues(const LiveValues& v);
+    void showParams(const TransmitterParams& p);
+    void showAlarm(const TransmitterAlarmReading& a);
     void showStoredAlarm(const DeviceStatus& s);
     void clearAlarmSwitch();
     // The channel ComboBox16's text names; EntryRefused when it names none.
     int resolveAlarmChannel();
-    void exceptionAnswered(int op, int code);
-
-    TransmitterDownload* m_download = nullptr;
+    void exceptionAnswered(int code);
 };

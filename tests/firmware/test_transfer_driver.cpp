@@ -31,7 +31,7 @@ struct AnsweringLine : FakeSerial {
                          : bytes.startsWith("@@@") ? 4
                          : bytes.startsWith("qqq") ? 0
                                                    : 5;
-        QTimer::singleShot(0, link, [l = link, mode] { l->setBootMode(mode); });
+        QTimer::singleShot(0, link, [l = link, mode] { l->bootStep(BootStep(mode)); });
         return r;
     }
 };
@@ -88,7 +88,7 @@ void TestTransferDriver::run() {
     link.openPauseMs = 0;
     line.link = &link;
     line.answers = answers;
-    link.setBootMode(2);
+    link.bootStep(BootStep::Announced);
 
     QStringList shown;
     TransferHooks hooks;
@@ -107,7 +107,7 @@ void TestTransferDriver::interruptedBeforeASend() {
     CommandLink link(host, line);
     link.openPauseMs = 0;
     line.link = &link;
-    link.setBootMode(2);
+    link.bootStep(BootStep::Announced);
     int sends = 0;
     TransferHooks hooks;
     hooks.interrupted = [&] { return ++sends > 3; };

@@ -34,7 +34,6 @@ void startDownload(HistoryStore& store, int count, int recordSize, int perPacket
     store.recordSize = recordSize;
     store.recordsPerPacket = perPacket;
     store.packetCount = packets;
-    store.downloadActive = 1;
     store.nextPacket = 0;
 }
 
@@ -410,26 +409,22 @@ void TestDownloadCodec::packetsShortOrLong() {
 }
 
 void TestDownloadCodec::packetsNotTaken_data() {
-    QTest::addColumn<int>("active");
     QTest::addColumn<int>("expected"); // nextPacket
     QTest::addColumn<int>("recordSize");
     QTest::addColumn<int>("packet");
 
-    QTest::newRow("repeated earlier packet") << 1 << 3 << 2 << 2;
-    QTest::newRow("packet from ahead") << 1 << 3 << 2 << 4;
-    QTest::newRow("no download running") << 0 << 0 << 2 << 0;
-    QTest::newRow("no record size") << 1 << 0 << 0 << 0;
+    QTest::newRow("repeated earlier packet") << 3 << 2 << 2;
+    QTest::newRow("packet from ahead") << 3 << 2 << 4;
+    QTest::newRow("no record size") << 0 << 0 << 0;
 }
 
 void TestDownloadCodec::packetsNotTaken() {
-    QFETCH(int, active);
     QFETCH(int, expected);
     QFETCH(int, recordSize);
     QFETCH(int, packet);
     auto store = std::make_unique<HistoryStore>();
     markUntouched(*store);
     startDownload(*store, 8, recordSize, 2, 4);
-    store->downloadActive = active;
     store->nextPacket = expected;
     const PacketStoreResult r = storeDownloadPacket(
         *store, decodeDownloadPacket(packetFrame(packet, QByteArray::fromHex("01000200"))),

@@ -389,7 +389,6 @@ void TestHistoryDecoding::markers() {
     s->recordSize = 2;
     s->recordsPerPacket = 3;
     s->packetCount = 1;
-    s->downloadActive = 1;
     const QByteArray records = QByteArray::fromHex("6400") + wire + QByteArray::fromHex("C800");
     QVERIFY(storeDownloadPacket(*s, decodeDownloadPacket(responseFrame(0x12, QByteArray(2, '\0') + records)),
                                 status)

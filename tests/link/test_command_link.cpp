@@ -20,7 +20,7 @@ struct Rig {
 
     explicit Rig(QStringList ports = {QStringLiteral("ttyUSB0")}) {
         link.openPauseMs = 0;
-        link.processEvents = nullptr;
+        link.settings().serverHex = link.settings().clientHex = true;
         link.tick = [this] { return now; };
         link.portLister = [ports] { return ports; };
         link.dispatcher().analyzeAndDisplay = [this](QByteArrayView) {
@@ -141,7 +141,7 @@ void TestCommandLink::twoPortScanOrder() {
 
 void TestCommandLink::fixedPortGivesUpAfterThreeSends() {
     Rig r({QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
-    r.host.fixed = true;
+    r.link.settings().fixedPort = true;
     r.host.ports = {QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")};
     r.host.selected = 0;
     r.link.Button2Click();
@@ -242,13 +242,13 @@ void TestCommandLink::followUpStepClicksRegisteredControl() {
 
 void TestCommandLink::tcpSendsThroughSockets() {
     Rig r;
-    r.host.tcp = true;
+    r.link.settings().tcp = true;
     r.link.Button2Click();
     QCOMPARE(r.host.ports, QStringList{QStringLiteral("IP 通讯")});
     QCOMPARE(r.host.selected, 0);
     QCOMPARE(r.tcpClient.sent, QList<QByteArray>{"AA 01 01 02 00 AE CC"});
     QVERIFY(r.serial.log.isEmpty());
-    r.host.server = true;
+    r.link.settings().serverMode = true;
     r.link.Timer1Timer();
     r.link.Timer1Timer();
     QCOMPARE(r.tcpServer.sent.size(), 2);
@@ -273,12 +273,12 @@ void TestCommandLink::tcpSendsThroughSockets() {
     r.link.addReceiveTap(&context, [&](LinkSource source, QByteArrayView) { tapped << source; });
     r.tcpServer.receive(responseFrame(0x01));
     QCOMPARE(r.connects, 2);
-    r.host.server = false;
+    r.link.settings().serverMode = false;
     r.tcpServer.receive(responseFrame(0x01));
     QCOMPARE(r.connects, 2);
     r.tcpClient.receive(responseFrame(0x01));
     QCOMPARE(r.connects, 3);
-    r.host.clientHex = false;
+    r.link.settings().clientHex = false;
     r.tcpClient.receive(responseFrame(0x01));
     QCOMPARE(r.connects, 3);
     QCOMPARE(tapped, (QList<LinkSource>{LinkSource::TcpServer, LinkSource::TcpServer, LinkSource::TcpClient,
@@ -294,7 +294,7 @@ void TestCommandLink::noPortOrNoSelection() {
     QCOMPARE(r.host.caption, QStringLiteral("连接设备"));
 
     Rig fixed;
-    fixed.host.fixed = true;
+    fixed.link.settings().fixedPort = true;
     fixed.host.ports = {QStringLiteral("ttyUSB0")};
     fixed.host.selected = -1;
     fixed.link.Button2Click();
@@ -332,12 +332,13 @@ void TestCommandLink::transmitterFrames() {
     Rig r;
     r.connectOnce();
     QList<QByteArray> seen;
-    r.link.dispatcher().registerTransmitterHandler<QByteArray>(
-        [](QByteArrayView f) { return f.toByteArray(); },
-        [&](const QByteArray& f) {
-            seen << f;
-            return HandlerStep{};
-        });
+    for (ModbusOp op : {ModbusOp::LiveValues, ModbusOp::DownloadPacket})
+        r.link.dispatcher().registerHandler<QByteArray>(
+            Expect::modbus(op), [](QByteArrayView f) { return f.toByteArray(); },
+            [&](const QByteArray& f) {
+                seen << f;
+                return HandlerStep{};
+            });
     const QByteArray answer = QByteArray::fromHex("010302000A");
     const quint16 crc = crc16(answer);
     const QByteArray frame = answer + char(crc & 0xFF) + char(crc >> 8);
@@ -433,7 +434,7 @@ void TestCommandLink::unpluggedAdapterEndsTheCommandAtOnce() {
     r.link.addFailureHandler(&context, [&] { ++failures; });
     r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
     if (downloading) {
-        r.link.setDownloadActive(1);
+        r.link.beginDownload();
         r.link.setSerialLine(115200, 32);
     }
     r.serial.hangUp();
@@ -461,7 +462,7 @@ void TestCommandLink::commandsWaitWhileTheBootLoaderHasTheLine() {
     Rig r;
     r.connectOnce();
     const HexText before = r.link.state().pendingCommand;
-    r.link.setBootMode(4);
+    r.link.bootStep(BootStep::AddressTaken);
     r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
     r.link.sendCommandAt(buildCommandFrame(1, Cmd::MonitorOpenPiece), 10);
     QCOMPARE(r.serial.writes(), 0);
@@ -471,7 +472,7 @@ void TestCommandLink::commandsWaitWhileTheBootLoaderHasTheLine() {
     QCOMPARE(r.link.state().pendingCommand, before);
     QVERIFY(!r.link.Timer1().isActive());
 
-    r.link.setBootMode(0);
+    r.link.bootStep(BootStep::None);
     r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
     QCOMPARE(r.serial.writes(), 2);
 }

@@ -98,7 +98,7 @@ void TestLinkOverPty::faultsEndAsTheRulesSay() {
 
 void TestLinkOverPty::silentInstrumentTimesOut() {
     Bench b;
-    b.host.fixed = true;
+    b.link.settings().fixedPort = true;
     b.host.ports = b.ports;
     b.host.selected = 0;
     b.sim.injectFault(SimFault::next(SimFault::Kind::Silence, 10));

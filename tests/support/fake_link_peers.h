@@ -13,7 +13,6 @@
 #include <stdexcept>
 
 struct FakeHost : LinkHost {
-    bool tcp = false, server = false, fixed = false, hex = false, serverHex = true, clientHex = true;
     int address = 1;
     QStringList ports;
     int selected = -1;
@@ -21,12 +20,6 @@ struct FakeHost : LinkHost {
     int progress = -1, progressMax = 0;
     bool monitorShown = false, treeCollapsed = false, infoTabShown = false;
 
-    bool tcpChecked() const override { return tcp; }
-    bool serverModeChecked() const override { return server; }
-    bool fixedPortChecked() const override { return fixed; }
-    bool hexMonitorChecked() const override { return hex; }
-    bool serverHexChecked() const override { return serverHex; }
-    bool clientHexChecked() const override { return clientHex; }
     int addressIndex() const override { return address; }
     QStringList portItems() const override { return ports; }
     void setPortItems(const QStringList& items) override { ports = items; }

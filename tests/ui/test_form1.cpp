@@ -1,6 +1,8 @@
 #include "../support/connect_frame.h"
 #include "ui/form1.h"
 
+#include "link/command_link.h"
+
 #include "device/device_status.h"
 #include "history_view/history_grid.h"
 #include "history_view/history_plot.h"
@@ -639,8 +641,10 @@ void TestForm1::linkHost() {
 
     find<QCheckBox>("CheckBox3")->setChecked(true);
     find<QCheckBox>("CheckBox7")->setChecked(true);
-    QVERIFY(host.tcpChecked() && host.hexMonitorChecked());
-    QVERIFY(!host.serverModeChecked() && !host.fixedPortChecked());
+    // The switches reach the link as they change.
+    const LinkSettings& settings = form->link->settings();
+    QVERIFY(settings.tcp && settings.hexMonitor);
+    QVERIFY(!settings.serverMode && !settings.fixedPort);
 }
 
 QTEST_MAIN(TestForm1)

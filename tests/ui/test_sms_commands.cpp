@@ -382,7 +382,7 @@ void TestSmsCommands::monitorFlag() {
     for (QLineEdit* e : {b.sms().Edit36, b.sms().Edit37, b.sms().Edit38, b.sms().Edit39})
         e->setText(QStringLiteral("1"));
     const int before = b.sim.requestCount();
-    b.w->link->setMonitorActive(1);
+    b.w->link->openMonitor();
     b.w->findChild<QPushButton*>(button)->click();
     QCOMPARE(b.w->link->state().monitorActive, flagAfter);
     QTRY_COMPARE_WITH_TIMEOUT(b.sim.requestCount(), before + 1, WaitMs);

@@ -659,13 +659,12 @@ void TestTransmitterPage::answerToRawSendIsIgnored() {
     WindowBench b(transmitter());
     QVERIFY(ready(b));
     TransmitterPage& page = *b.w->transmitterPage;
-    b.w->link->setTransmitterOp(1000);
+    b.w->link->expectNothing();
     page.Label33->setText(QStringLiteral("x"));
     b.w->ProgressBar1->setValue(0);
     const QString status = b.status();
-    const HandlerStep step =
-        page.aComRecBSQDeel(hex("01 03 0D 00 00 00 00 05 00 00 03 E8 00 00 00 3C 00 00"));
-    QCOMPARE(step.followUpAction, 0);
+    b.w->link->dispatcher().aComRecDeel(hex("01 03 0D 00 00 00 00 05 00 00 03 E8 00 00 00 3C 00 00"));
+    QCOMPARE(b.w->link->state().followUpAction, 0);
     QCOMPARE(page.Label33->text(), QStringLiteral("x"));
     QCOMPARE(b.status(), status);
     QCOMPARE(b.w->ProgressBar1->value(), 0);
