@@ -1,5 +1,7 @@
-// Start-up to "连接成功" on the demo instrument: how long the window takes to build, and how long
-// until the start-up connect has been answered. Prints the median of a few runs.
+// Start-up to "连接成功" on the demo instrument: how long the window takes to build, how long until
+// the start-up connect reaches the line (and how much of that is the program's own work rather
+// than the pause the instrument needs after the port opens), and how long until the connect has
+// been answered. Prints the median of a few runs.
 
 #include "link/command_link.h"
 #include "sim/simulator.h"
@@ -22,7 +24,8 @@ int main(int argc, char* argv[]) {
     const qint64 appMs = sinceLaunch.elapsed();
 
     const int runs = 5;
-    std::vector<qint64> build, connected, roundTrip;
+    std::vector<qint64> build, onLine, connected, roundTrip;
+    int openPauseMs = 0;
     for (int i = 0; i < runs; ++i) {
         Simulator sim(SimProfile::byName(QStringLiteral("logger")));
         if (!sim.startPty()) {
@@ -37,6 +40,10 @@ int main(int argc, char* argv[]) {
         TForm1 window(hooks);
         window.show();
         build.push_back(t.elapsed());
+        openPauseMs = window.link->openPauseMs;
+        while (sim.requestCount() == 0 && t.elapsed() < 15000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        onLine.push_back(t.elapsed());
         while (window.link->state().connected == 0 && t.elapsed() < 15000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         connected.push_back(t.elapsed());
@@ -50,7 +57,11 @@ int main(int argc, char* argv[]) {
     };
     std::printf("start-up (median of %d runs, demo logger on a pty at 9600 baud)\n", runs);
     std::printf("  QApplication created            %6lld ms after launch\n", appMs);
-    std::printf("  window built, connect sent      %6lld ms\n", median(build));
+    std::printf("  window built                    %6lld ms\n", median(build));
+    std::printf("  connect on the line             %6lld ms\n", median(onLine));
+    std::printf("    of which the pause after the port opens (events run) %lld ms\n", qint64(openPauseMs));
+    std::printf("    the program's own work        %6lld ms   goal <= 20 ms\n",
+                median(onLine) - qint64(openPauseMs));
     std::printf("  \"连接成功\" shown                 %6lld ms\n", median(connected));
     std::printf("  of which the instrument's answer %6lld ms (round trip, 155 bytes at 9600 baud)\n",
                 median(roundTrip));
