@@ -80,7 +80,14 @@ void DownloadSession::refuse(const QString& text) {
     end(DownloadEnd::Refused, text);
 }
 
+void DownloadSession::keep(const QByteArray& packetRecords, int recordCount) {
+    m_recordBytes +=
+        QByteArrayView(packetRecords)
+            .first(qBound<qsizetype>(0, qsizetype(recordCount) * m_store.recordSize, packetRecords.size()));
+}
+
 void DownloadSession::accept(quint32 records) {
+    m_recordBytes.clear();
     const QString text = QStringLiteral("下载数据中，需下载条数=") + QString::number(m_store.downloadCount);
     emit announcementAccepted(records, m_store.packetCount, text);
     if (m_store.downloadCount == 0) {
@@ -152,8 +159,10 @@ void DownloadSession::registerResponses() {
             if (!m_running || m_protocol != Protocol::Logger || !m_link.downloading())
                 return HandlerStep{};
             const PacketStoreResult r = storeDownloadPacket(m_store, packet, m_status);
-            if (r.taken)
+            if (r.taken) {
+                keep(packet.recordBytes, r.recordCount);
                 taken(r.last);
+            }
             return HandlerStep{};
         });
 
@@ -186,8 +195,10 @@ void DownloadSession::registerResponses() {
             if (!m_running || m_protocol != Protocol::Transmitter || !m_link.downloading())
                 return HandlerStep{};
             const PacketStoreResult r = storeTransmitterPacket(m_store, a.answer, m_status, today());
-            if (r.taken)
+            if (r.taken) {
+                keep(a.answer.recordBytes, r.recordCount);
                 taken(r.last);
+            }
             return HandlerStep{};
         });
 

@@ -51,6 +51,10 @@ public:
     bool running() const { return m_running; }
     Protocol protocol() const { return m_protocol; }
     int address() const { return m_address; }
+    // The records of the packets taken, in order, as received (a packet's bytes past the records
+    // it is due to carry left out): what a record fingerprint or a kept download is made of.
+    // Emptied when an announcement is accepted.
+    const QByteArray& recordBytes() const { return m_recordBytes; }
 
     // Today on the PC: a transmitter's layout-1 records of old firmware are read relative to it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
@@ -73,6 +77,7 @@ private:
     // A packet was taken: the next request, or the end after the last one.
     void taken(bool last);
     void sendPacket(int packet);
+    void keep(const QByteArray& packetRecords, int recordCount);
     // Nothing more is fetched: the packet timer stopped, the download mode off, the line back at
     // the request rate.
     void abandon();
@@ -86,4 +91,5 @@ private:
     int m_address = 0;
     bool m_running = false;
     QElapsedTimer m_packetClock;
+    QByteArray m_recordBytes;
 };

@@ -196,6 +196,8 @@ void TestDownloadSession::downloadsEveryRecord() {
     QCOMPARE(b.endText, records == 0 ? b.accepted : QStringLiteral("数据下载完毕，下载条数=%1").arg(records));
     QTRY_VERIFY_WITH_TIMEOUT(b.lineAtRest(), WaitMs);
     QVERIFY(b.holdsTheRecords(records));
+    // The fingerprinted bytes are the records taken, each once.
+    QCOMPARE(b.session.recordBytes().size(), qsizetype(records) * b.store->recordSize);
 
     QList<int> asked;
     for (int p = 0; p < packets; ++p)
