@@ -2,6 +2,7 @@
 // examples, and the extremes, limits and excursions of one channel over a few records.
 
 #include "history/channel_statistics.h"
+#include "history/statistics_texts.h"
 
 #include <QtTest>
 
@@ -49,6 +50,9 @@ private slots:
     void meanKinetic();
     void excursions_data();
     void excursions();
+    void durations_data();
+    void durations();
+    void panelTexts();
 };
 
 void TestChannelStatistics::meanKinetic_data() {
@@ -118,6 +122,41 @@ void TestChannelStatistics::excursions() {
     QCOMPARE(s.minimumTime, T0 + firstMin * Interval);
     QCOMPARE(s.maximumTime, T0 + firstMax * Interval);
     QVERIFY(s.mkt.has_value());
+}
+
+void TestChannelStatistics::durations_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0ll << "0秒";
+    QTest::newRow("minutes") << 300ll << "5分0秒";
+    QTest::newRow("hours") << 7500ll << "2小时5分0秒";
+    QTest::newRow("days") << 3 * 86400ll << "3天0小时0分0秒";
+}
+
+void TestChannelStatistics::durations() {
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(durationText(seconds), text);
+}
+
+void TestChannelStatistics::panelTexts() {
+    // One channel of 2.0 … 8.0 ℃ with one minute above: the row and the excursion as shown.
+    auto store = std::make_unique<HistoryStore>();
+    const QVector<qint32> values{50, 90, 50};
+    std::vector<qint64> times;
+    for (int j = 0; j < values.size(); ++j) {
+        store->values[size_t(j)][0] = values[j];
+        times.push_back(1709625600 + j * Interval); // 2024-03-05 08:00:00
+    }
+    const DeviceStatus status = temperatureChannel(true);
+    const StatisticsTexts t =
+        statisticsTexts(summarizeChannels({store.get(), &status, &times, int(values.size())}), status);
+    QCOMPARE(t.headings.size(), 9);
+    QCOMPARE(t.rows.size(), 1);
+    QCOMPARE(t.rows[0].mid(1), (QStringList{"5.0(2024-03-05_08:00:00)", "9.0(2024-03-05_08:01:00)", "6.3",
+                                            "6.56", "2.0 / 8.0", "1分0秒", "0秒", "1"}));
+    QCOMPARE(t.excursions, (QVector<QStringList>{{t.rows[0][0], "超上限", "2024-03-05_08:01:00",
+                                                  "2024-03-05_08:02:00", "1分0秒", "9.0"}}));
 }
 
 QTEST_GUILESS_MAIN(TestChannelStatistics)
