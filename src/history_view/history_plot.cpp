@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -23,6 +25,39 @@ QAction* addToolAction(QToolBar* bar, const char* name, const QString& text) {
     return a;
 }
 
+// QCustomPlot's own picture export (savePng and the like) draws with its caching switched off,
+// and that switch also turns off the plain-segment line drawing the screen uses: the two-pixel
+// lines of a full history are then stroked as polygons, several times slower, and their joins
+// come out differently from what the operator sees. This chart draws a picture the way a
+// replot draws the screen.
+class Chart : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+    QImage pictureAsOnScreen() {
+        const QSize size = this->size();
+        if (size.isEmpty())
+            return {};
+        const bool opaque = mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.isOpaque();
+        QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.fill(opaque ? mBackgroundBrush.color() : QColor(Qt::transparent));
+        // What the picture says its resolution is, as QCustomPlot's export writes it.
+        const int dotsPerMeter = int(96 / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+
+        const QRect oldViewport = viewport();
+        setViewport(QRect(QPoint(0, 0), size));
+        QCPPainter painter(&image);
+        if (!opaque && mBackgroundBrush.style() != Qt::NoBrush)
+            painter.fillRect(viewport(), mBackgroundBrush);
+        draw(&painter);
+        painter.end();
+        setViewport(oldViewport);
+        return image;
+    }
+};
+
 } // namespace
 
 HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
@@ -32,7 +67,7 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("Plot1ToolBar"));
-    m_chart = new QCustomPlot(this);
+    m_chart = new Chart(this);
     m_chart->setObjectName(QStringLiteral("Plot1Chart"));
     layout->addWidget(m_toolBar);
     layout->addWidget(m_chart, 1);
@@ -236,15 +271,25 @@ bool HistoryPlot::saveToFile(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix == QLatin1String("pdf"))
         return m_chart->savePdf(fileName);
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return m_chart->saveJpg(fileName);
-    return m_chart->savePng(fileName);
+    const char* format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
+                         : suffix == QLatin1String("bmp")                                  ? "BMP"
+                                                                                           : "PNG";
+    const QImage picture = static_cast<Chart*>(m_chart)->pictureAsOnScreen();
+    if (picture.isNull())
+        return false;
+    QImageWriter writer(fileName, format);
+    // A curve's picture is mostly flat colour: zlib's fastest level packs it a fifth larger than
+    // its default level does, in little more than half the time. 20 on Qt's scale of 0 to 100
+    // is zlib's level 1.
+    if (qstrcmp(format, "PNG") == 0)
+        writer.setCompression(20);
+    return writer.write(picture);
 }
 
 void HistoryPlot::chooseFileAndSave() {
-    const QString name =
-        QFileDialog::getSaveFileName(this, QStringLiteral("保存曲线"), QString(),
-                                     QStringLiteral("PNG 图片 (*.png);;JPG 图片 (*.jpg);;PDF 文件 (*.pdf)"));
+    const QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存曲线"), QString(),
+        QStringLiteral("PNG 图片 (*.png);;JPG 图片 (*.jpg);;BMP 图片 (*.bmp);;PDF 文件 (*.pdf)"));
     if (!name.isEmpty())
         saveToFile(name);
 }

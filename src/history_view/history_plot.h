@@ -54,7 +54,7 @@ public:
     void resumeTracking();
     void setZoomBox(bool on);
     void setCursorReadout(bool on);
-    bool saveToFile(const QString& fileName); // format by suffix: png, jpg/jpeg, pdf
+    bool saveToFile(const QString& fileName); // format by suffix: png, jpg/jpeg, bmp, pdf
     void print();
     void printPreview();
 
