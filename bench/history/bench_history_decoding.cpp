@@ -1,8 +1,12 @@
-// A full history, 100 001 records of eight channels, decoded into the table's texts, the
+// A full history, 100 001 records of eight channels, decoded into the table's cells, the
 // statistics, the status lines, the curves and the axes: the whole decoding, and each of its
-// stages on its own with its share of their sum. Medians of a few runs; figures only.
+// stages on its own with its share of their sum; then what the table's texts cost when they are
+// read, a screenful while scrolling and every cell for an export. Medians of a few runs; figures
+// only.
 
 #include "history/history_decoding.h"
+#include "history/history_export.h"
+#include "history/history_table_model.h"
 
 #include <QElapsedTimer>
 
@@ -83,13 +87,9 @@ void run(const char* name, bool spread) {
     };
     std::vector<Stage> stages;
     stages.push_back({"record times", medianMs(runs, [&] { times = historyRecordTimes(*store, status); })});
-    stages.push_back({"number and time columns", medianMs(runs, [&] {
-                          const QStringList numbers = historyNumberColumn(int(times.times.size()));
-                          const QStringList clock = historyTimeColumn(times);
-                      })});
-    stages.push_back({"channel cell texts (8 columns)", medianMs(runs, [&] {
-                          for (int k = 0; k < 8; ++k)
-                              const QStringList c = historyChannelColumn(*store, status, k);
+    stages.push_back({"table cells (the records copied)", medianMs(runs, [&] {
+                          const HistoryCells cells(*store, status, times.times);
+                          sink = sink + cells.rowCount();
                       })});
     HistoryStatistics stats;
     stages.push_back({"statistics", medianMs(runs, [&] { stats = historyStatistics(*store, status); })});
@@ -116,6 +116,28 @@ void run(const char* name, bool spread) {
     std::printf("  %-32s %8.1f ms\n", "sum of the stages", sum);
     std::printf("  %-32s %8.1f ms\n", "decodeHistory, all in one", whole);
     std::printf("  %-32s %8.1f ms\n", "decodeHistory, first of the run", cold);
+
+    // The table's texts are made when read: what a screenful (40 rows of 10 columns) costs at
+    // places spread over the table, and what every cell and the CSV file of the table cost.
+    const HistoryDecoding d = decodeHistory(*store, status);
+    HistoryTableModel table;
+    table.setCells(d.cells);
+    const int rows = table.rowCount(), columns = table.columnCount();
+    const double screens = medianMs(runs, [&] {
+        for (int top = 0; top + 40 <= rows; top += rows / 100)
+            for (int r = top; r < top + 40; ++r)
+                for (int c = 0; c < columns; ++c)
+                    sink = sink + table.text(r, c).size();
+    });
+    const double everyCell = medianMs(runs, [&] {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                sink = sink + table.text(r, c).size();
+    });
+    const double csv = medianMs(runs, [&] { sink = sink + historyCsv(table).size(); });
+    std::printf("  %-32s %8.3f ms\n", "a screenful of texts", screens / 100);
+    std::printf("  %-32s %8.1f ms\n", "every cell's text", everyCell);
+    std::printf("  %-32s %8.1f ms\n", "the CSV file", csv);
 }
 
 } // namespace

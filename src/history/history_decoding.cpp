@@ -29,53 +29,6 @@ int decimalsCode(int channel, const DeviceStatus& status) {
     return isChannel(channel) ? status.channels[channel].decimalsCode : 0;
 }
 
-// Cell texts of measurements, shared between every cell that shows the same text: a full
-// download is 800 000 cells but at most 65 535 distinct values per decimals code, so formatting
-// each once and sharing the string saves both the time and the memory of 800 000 allocations.
-class CellTexts {
-public:
-    QString text(qint32 v, int code) {
-        const int form = code == 1 ? 0 : code == 3 ? 2 : 1;
-        const int representative = form + 1;
-        if (v < -32767 || v > 32767)
-            return aValueToStrByDecimals(v, representative);
-        std::vector<QString>& cache = m_cache[form];
-        if (cache.empty())
-            cache.resize(65535);
-        QString& s = cache[v + 32767];
-        if (s.isNull())
-            s = aValueToStrByDecimals(v, representative);
-        return s;
-    }
-    const QString& marker(const HistoryMarker& m) {
-        QString& s = m_markers[&m - Markers];
-        if (s.isNull())
-            s = QString::fromUtf16(m.text);
-        return s;
-    }
-
-private:
-    std::array<std::vector<QString>, 3> m_cache;
-    std::array<QString, std::size(Markers)> m_markers;
-};
-
-QStringList channelColumn(const HistoryStore& store, const DeviceStatus& status, int channel,
-                          CellTexts& texts) {
-    const int n = store.storedRecordCount();
-    const int code = decimalsCode(channel, status);
-    QStringList column;
-    column.reserve(n + 1);
-    column.append(historyChannelHeading(channel, status));
-    if (!isChannel(channel))
-        return column;
-    for (int j = 0; j < n; ++j) {
-        const qint32 v = store.values[j][channel];
-        const HistoryMarker* m = historyMarker(v);
-        column.append(m ? texts.marker(*m) : texts.text(v, code));
-    }
-    return column;
-}
-
 // Every record's time as a curve key, and whether they never decrease.
 struct CurveKeys {
     QVector<double> keys;
@@ -271,32 +224,80 @@ HistoryTimes historyRecordTimes(const HistoryStore& store, const DeviceStatus& s
     return result;
 }
 
-QStringList historyNumberColumn(int records) {
-    QStringList column;
-    column.reserve(records + 1);
-    column.append(QString());
-    for (int j = 1; j <= records; ++j)
-        column.append(QString::number(j));
-    return column;
-}
-
-QStringList historyTimeColumn(const HistoryTimes& times) {
-    QStringList column;
-    column.reserve(qsizetype(times.times.size()) + 1);
-    column.append(QStringLiteral("时间"));
-    for (qint64 t : times.times)
-        column.append(historyTimeText(t));
-    return column;
-}
-
 QString historyChannelHeading(int channel, const DeviceStatus& status) {
     const ChannelParams& c = status.channels[qBound(0, channel, MaxChannels - 1)];
     return QString::number(channel + 1) + aKindName(c.kind) + aUnitText(c.unit);
 }
 
-QStringList historyChannelColumn(const HistoryStore& store, const DeviceStatus& status, int channel) {
-    CellTexts texts;
-    return channelColumn(store, status, channel, texts);
+QString historyCellText(qint32 value, int decimalsCode) {
+    if (const HistoryMarker* m = historyMarker(value))
+        return QString::fromUtf16(m->text);
+    return aValueToStrByDecimals(value, decimalsCode);
+}
+
+HistoryCells::HistoryCells(const HistoryStore& store, const DeviceStatus& status, std::vector<qint64> times)
+    : m_records(qMin(store.storedRecordCount(), int(times.size()))),
+      m_channels(qBound(0, status.decodedChannelCount(), MaxChannels)) {
+    m_headings.reserve(m_channels + 2);
+    m_headings << QString() << QStringLiteral("时间");
+    for (int k = 0; k < m_channels; ++k) {
+        m_decimals[k] = decimalsCode(k, status);
+        m_headings << historyChannelHeading(k, status);
+    }
+
+    if (m_records > 0) {
+        m_firstTime = times[0];
+        m_timeStep = m_records > 1 ? times[1] - times[0] : 0;
+        for (int j = 2; j < m_records; ++j)
+            if (times[j] - times[j - 1] != m_timeStep) {
+                m_times = std::move(times);
+                break;
+            }
+    }
+
+    bool narrow = true;
+    for (int j = 0; j < m_records && narrow; ++j)
+        for (int k = 0; k < m_channels; ++k)
+            narrow = narrow && store.values[j][k] == qint16(store.values[j][k]);
+    const std::size_t count = std::size_t(m_records) * std::size_t(m_channels);
+    if (narrow) {
+        m_narrowValues.resize(count);
+        auto out = m_narrowValues.begin();
+        for (int j = 0; j < m_records; ++j)
+            out = std::transform(store.values[j].begin(), store.values[j].begin() + m_channels, out,
+                                 [](qint32 v) { return qint16(v); });
+    } else {
+        m_wideValues.resize(count);
+        auto out = m_wideValues.begin();
+        for (int j = 0; j < m_records; ++j)
+            out = std::copy_n(store.values[j].begin(), m_channels, out);
+    }
+}
+
+qint64 HistoryCells::time(int record) const {
+    return m_times.empty() ? m_firstTime + record * m_timeStep : m_times[std::size_t(record)];
+}
+
+qint32 HistoryCells::value(int record, int channel) const {
+    const std::size_t i = std::size_t(record) * std::size_t(m_channels) + std::size_t(channel);
+    return m_wideValues.empty() ? m_narrowValues[i] : m_wideValues[i];
+}
+
+QString HistoryCells::text(int row, int column) const {
+    if (row < 0 || row > m_records || column < 0 || column >= columnCount())
+        return {};
+    if (row == 0)
+        return m_headings[column];
+    const int j = row - 1;
+    switch (column) {
+    case 0:
+        return QString::number(row);
+    case 1:
+        return historyTimeText(time(j));
+    default:
+        const int k = column - 2;
+        return historyCellText(value(j, k), m_decimals[k]);
+    }
 }
 
 HistoryStatistics historyStatistics(const HistoryStore& store, const DeviceStatus& status) {
@@ -390,8 +391,11 @@ HistoryAxes historyAxes(const HistoryStatistics& stats, const DeviceStatus& stat
 }
 
 HistoryDecoding decodeHistory(const HistoryStore& store, const DeviceStatus& status) {
+    return decodeHistory(store, status, historyRecordTimes(store, status));
+}
+
+HistoryDecoding decodeHistory(const HistoryStore& store, const DeviceStatus& status, HistoryTimes times) {
     HistoryDecoding d;
-    const HistoryTimes times = historyRecordTimes(store, status);
     if (!times.refusal.isEmpty()) {
         d.refusal = times.refusal;
         return d;
@@ -399,13 +403,6 @@ HistoryDecoding decodeHistory(const HistoryStore& store, const DeviceStatus& sta
     const int n = status.decodedChannelCount();
     d.recordCount = store.storedRecordCount();
     d.channelCount = n;
-
-    d.columns.reserve(n + 2);
-    d.columns.append(historyNumberColumn(d.recordCount));
-    d.columns.append(historyTimeColumn(times));
-    CellTexts texts;
-    for (int k = 0; k < n; ++k)
-        d.columns.append(channelColumn(store, status, k, texts));
 
     d.statistics = historyStatistics(store, status);
     d.series.reserve(n);
@@ -416,5 +413,7 @@ HistoryDecoding decodeHistory(const HistoryStore& store, const DeviceStatus& sta
         d.memoLines.append(historyMemoLine(d.statistics, status, k));
     }
     d.axes = historyAxes(d.statistics, status, times);
+    // Last: the table takes the record times over.
+    d.cells = std::make_shared<const HistoryCells>(store, status, std::move(times.times));
     return d;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
-// The history table's cells, kept as one list of texts per column: a full download of
-// 100 001 records of eight channels is a million short strings, not a million items.
-// Row 0 and column 0 are the grid's fixed (heading) row and column.
+// The history table's cells. A download's cells are made when the view reads them, from the
+// download's own HistoryCells; texts set one by one (the placeholder grid, GPRS uploads, a
+// heading put over a download) are kept as texts. Row 0 and column 0 are the grid's fixed
+// (heading) row and column.
+
+#include "history/history_decoding.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -22,6 +28,8 @@ public:
     // Replaces the whole table: one list per column, every list rows long (shorter lists
     // read as empty cells below their end, longer ones are cut).
     void setColumns(QVector<QStringList> columns, int rows);
+    // Replaces the whole table with a download's cells, read from them as they are needed.
+    void setCells(std::shared_ptr<const HistoryCells> cells);
     // Changes the number of columns and keeps every cell that still fits.
     void setColumnCount(int columns);
     // Adds rows at the end, one list of cell texts per row (missing cells are empty).
@@ -31,6 +39,16 @@ public:
     QString text(int row, int column) const;
 
 private:
-    QVector<QStringList> m_columns;
+    static quint64 cellKey(int row, int column) { return quint64(quint32(row)) << 32 | quint32(column); }
+
     int m_rows = 0;
+    int m_columnCount = 0;
+    // Rows 0 … m_cellRows - 1 come from the download, in its first m_cellColumns columns.
+    std::shared_ptr<const HistoryCells> m_cells;
+    int m_cellRows = 0;
+    int m_cellColumns = 0;
+    // Texts set over the download's rows.
+    QHash<quint64, QString> m_overwritten;
+    // The rows below the download's, one list per column starting at row m_cellRows.
+    QVector<QStringList> m_columns;
 };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
 #include <QPrintDialog>
@@ -16,8 +17,11 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
+
+constexpr int HumidityUnit = 2; // "<%RH>" in the unit table
 
 QAction* addToolAction(QToolBar* bar, const char* name, const QString& text) {
     QAction* a = bar->addAction(text);
@@ -67,9 +71,19 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("Plot1ToolBar"));
+    // The options beside the chart's own tools sit on a bar of their own at its right, so that
+    // the tools keep their places.
+    m_optionsBar = new QToolBar(this);
+    m_optionsBar->setObjectName(QStringLiteral("Plot1OptionsBar"));
     m_chart = new Chart(this);
     m_chart->setObjectName(QStringLiteral("Plot1Chart"));
-    layout->addWidget(m_toolBar);
+    auto* bars = new QHBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    bars->addWidget(m_toolBar);
+    bars->addWidget(m_optionsBar);
+    bars->addStretch(1);
+    layout->addLayout(bars);
     layout->addWidget(m_chart, 1);
 
     connect(addToolAction(m_toolBar, "resumeTrackingAction", QStringLiteral("恢复跟踪")), &QAction::triggered,
@@ -82,6 +96,9 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
     connect(m_cursorAction, &QAction::toggled, this, &HistoryPlot::setCursorReadout);
     connect(addToolAction(m_toolBar, "saveAction", QStringLiteral("保存")), &QAction::triggered, this,
             &HistoryPlot::chooseFileAndSave);
+    addCheck("alarmLinesAction", QStringLiteral("报警线"), &HistoryPlot::setAlarmLines);
+    addCheck("twoAxesAction", QStringLiteral("双轴"), &HistoryPlot::setTwoAxes);
+    addCheck("dragZoomAction", QStringLiteral("拖动缩放"), &HistoryPlot::setDragZoom);
     connect(addToolAction(m_toolBar, "printAction", QStringLiteral("打印")), &QAction::triggered, this,
             &HistoryPlot::print);
     connect(addToolAction(m_toolBar, "printPreviewAction", QStringLiteral("打印预览")), &QAction::triggered,
@@ -93,6 +110,13 @@ HistoryPlot::HistoryPlot(QWidget* parent) : QWidget(parent) {
     // polylines they take seconds to draw; as plain segments, tens of milliseconds.
     m_chart->setPlottingHint(QCP::phFastPolylines, true);
     m_chart->setNotAntialiasedElements(QCP::aePlottables);
+}
+
+QAction* HistoryPlot::addCheck(const char* name, const QString& text, void (HistoryPlot::*slot)(bool)) {
+    QAction* a = addToolAction(m_optionsBar, name, text);
+    a->setCheckable(true);
+    connect(a, &QAction::toggled, this, slot);
+    return a;
 }
 
 void HistoryPlot::removeAllSeries() {
@@ -151,6 +175,8 @@ void HistoryPlot::setSeriesData(int series, const QVector<double>& keys, const Q
                                 bool inTimeOrder) {
     if (QCPGraph* g = m_chart->graph(series))
         g->setData(keys, values, inTimeOrder);
+    if (m_alarmLines && series % 3 == 0)
+        fillLimitLines();
 }
 
 void HistoryPlot::replot() {
@@ -192,6 +218,16 @@ void HistoryPlot::aInitIplot(int channelCount, const DeviceStatus& status) {
     setValueAxis(-50, 200);
     setTimeAxis(QDateTime(QDate::currentDate(), QTime(0, 0)), 86400);
 
+    m_limits.clear();
+    m_decimals.clear();
+    m_humidity.clear();
+    for (int k = 0; k < channelCount; ++k) {
+        const ChannelParams params = k < MaxChannels ? status.channels[k] : ChannelParams{};
+        const double scale = std::pow(10.0, -aValueDecimals(params.decimalsCode));
+        m_limits << ChannelLimits{params.alarmSwitch == 1, params.alarmLow * scale, params.alarmHigh * scale};
+        m_decimals << aValueDecimals(params.decimalsCode);
+        m_humidity << (params.unit == HumidityUnit);
+    }
     for (int k = 0; k < channelCount; ++k) {
         const int kind = k < MaxChannels ? status.channels[k].kind : 0;
         const int unit = k < MaxChannels ? status.channels[k].unit : 0;
@@ -213,15 +249,157 @@ void HistoryPlot::aInitIplot(int channelCount, const DeviceStatus& status) {
         m_cursorText->setVisible(false);
     if (m_cursorLine)
         m_cursorLine->setVisible(false);
+    // The options stay as the operator left them for the new chart.
+    if (m_twoAxes)
+        setTwoAxes(true);
+    if (m_dragZoom)
+        setDragZoom(true);
     m_chart->replot();
+}
+
+void HistoryPlot::fillLimitLines() {
+    for (int k = 0; k < m_limits.size(); ++k) {
+        QCPGraph* channel = m_chart->graph(3 * k);
+        if (!channel)
+            continue;
+        bool found = false;
+        const QCPRange keys = channel->data()->keyRange(found);
+        for (int j = 1; j <= 2; ++j) {
+            QCPGraph* line = m_chart->graph(3 * k + j);
+            if (!line)
+                continue;
+            if (!m_alarmLines || !found || !m_limits[k].on) {
+                line->data()->clear();
+                continue;
+            }
+            const double level = j == 1 ? m_limits[k].low : m_limits[k].high;
+            line->setData({keys.lower, keys.upper}, {level, level}, true);
+            QPen pen = line->pen();
+            pen.setStyle(Qt::DashLine);
+            line->setPen(pen);
+        }
+    }
+}
+
+void HistoryPlot::setAlarmLines(bool on) {
+    m_alarmLines = on;
+    fillLimitLines();
+    m_chart->replot();
+}
+
+void HistoryPlot::setTwoAxes(bool on) {
+    m_twoAxes = on;
+    QCPAxis* right = m_chart->yAxis2;
+    bool any = false;
+    for (int k = 0; k < m_humidity.size(); ++k) {
+        if (!m_humidity[k])
+            continue;
+        for (int j = 0; j < 3; ++j)
+            if (QCPGraph* g = m_chart->graph(3 * k + j)) {
+                g->setValueAxis(on ? right : m_chart->yAxis);
+                any = true;
+            }
+    }
+    right->setVisible(on && any);
+    right->setTickLabels(on && any);
+    right->setLabel(on && any ? aUnitText(HumidityUnit) : QString());
+    if (on && any) {
+        right->grid()->setVisible(false);
+        bool found = false;
+        QCPRange range;
+        for (int i = 0; i < m_chart->graphCount(); ++i) {
+            QCPGraph* g = m_chart->graph(i);
+            if (g->valueAxis() != right)
+                continue;
+            bool has = false;
+            const QCPRange r = g->data()->valueRange(has);
+            if (has) {
+                range = found ? QCPRange(qMin(range.lower, r.lower), qMax(range.upper, r.upper)) : r;
+                found = true;
+            }
+        }
+        right->setRange(found ? QCPRange(range.lower - 5, range.upper + 5) : QCPRange(0, 100));
+    }
+    m_chart->replot();
+}
+
+void HistoryPlot::setDragZoom(bool on) {
+    m_dragZoom = on;
+    m_chart->setInteractions(on ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
+    m_chart->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_chart->axisRect()->setRangeZoom(Qt::Horizontal);
+    m_chart->axisRect()->setRangeDragAxes(m_chart->xAxis, m_chart->yAxis);
+    m_chart->axisRect()->setRangeZoomAxes(m_chart->xAxis, m_chart->yAxis);
+}
+
+QString HistoryPlot::readoutAt(double key) const {
+    // The record nearest to the pointer, whichever side it is on, in every channel.
+    const auto nearest = [key](const QSharedPointer<QCPGraphDataContainer>& points) {
+        auto it = points->findBegin(key, false);
+        if (it == points->constEnd())
+            --it;
+        if (it != points->constBegin()) {
+            auto before = it - 1;
+            if (std::abs(before->key - key) <= std::abs(it->key - key))
+                it = before;
+        }
+        return it;
+    };
+    QString values;
+    std::optional<double> recordKey;
+    for (int k = 0; k < m_decimals.size(); ++k) {
+        const QCPGraph* g = m_chart->graph(3 * k);
+        if (!g || g->data()->isEmpty())
+            continue;
+        const auto it = nearest(g->data());
+        if (!recordKey)
+            recordKey = it->key;
+        values +=
+            QStringLiteral("   通道") + QString::number(k + 1) + QStringLiteral(" ") +
+            (std::isnan(it->value) ? QStringLiteral("null") : QString::number(it->value, 'f', m_decimals[k]));
+    }
+    return QCPAxisTickerDateTime::keyToDateTime(recordKey.value_or(key))
+               .toUTC()
+               .toString(QStringLiteral("M/d hh:mm:ss")) +
+           values;
+}
+
+QString HistoryPlot::withExtension(const QString& name, const QString& filter) {
+    if (!QFileInfo(name).suffix().isEmpty())
+        return name;
+    const int star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return name;
+    const int end = filter.indexOf(QLatin1Char(')'), star);
+    return name + filter.mid(star + 1, end < 0 ? -1 : end - star - 1);
 }
 
 void HistoryPlot::resumeTracking() {
     bool any = false;
     for (int i = 0; i < m_chart->graphCount(); ++i)
         any = any || !m_chart->graph(i)->data()->isEmpty();
-    if (any)
-        m_chart->rescaleAxes(true);
+    if (!any) {
+        m_chart->replot();
+        return;
+    }
+    m_chart->rescaleAxes(true);
+    if (m_twoAxes)
+        setTwoAxes(true);
+    // The legend sits inside the top of the plot: the value axis gets room above the data for it,
+    // so that no point is hidden behind it.
+    m_chart->replot();
+    const double plotHeight = m_chart->axisRect()->height();
+    const double legendHeight = m_chart->legend->visible() ? m_chart->legend->outerRect().height() + 12 : 0;
+    if (plotHeight > legendHeight && legendHeight > 0) {
+        const double share = legendHeight / plotHeight;
+        for (QCPAxis* axis : {m_chart->yAxis, m_chart->yAxis2}) {
+            if (!axis->visible())
+                continue;
+            const QCPRange r = axis->range();
+            const double span = qMax(r.size(), 1e-9);
+            axis->setRange(r.lower, r.lower + span / (1 - share));
+        }
+    }
     m_chart->replot();
 }
 
@@ -256,12 +434,9 @@ void HistoryPlot::showCursor(QMouseEvent* event) {
     if (!m_cursorAction->isChecked() || !m_cursorLine)
         return;
     const double key = m_chart->xAxis->pixelToCoord(event->position().x());
-    const double value = m_chart->yAxis->pixelToCoord(event->position().y());
     m_cursorLine->point1->setCoords(key, 0);
     m_cursorLine->point2->setCoords(key, 1);
-    m_cursorText->setText(
-        QCPAxisTickerDateTime::keyToDateTime(key).toUTC().toString(QStringLiteral("M/d hh:mm:ss")) +
-        QStringLiteral("   ") + QString::number(value, 'f', 2));
+    m_cursorText->setText(readoutAt(key));
     m_cursorLine->setVisible(true);
     m_cursorText->setVisible(true);
     m_chart->replot(QCustomPlot::rpQueuedReplot);
@@ -287,11 +462,12 @@ bool HistoryPlot::saveToFile(const QString& fileName) {
 }
 
 void HistoryPlot::chooseFileAndSave() {
+    QString filter;
     const QString name = QFileDialog::getSaveFileName(
         this, QStringLiteral("保存曲线"), QString(),
-        QStringLiteral("PNG 图片 (*.png);;JPG 图片 (*.jpg);;BMP 图片 (*.bmp);;PDF 文件 (*.pdf)"));
+        QStringLiteral("PNG 图片 (*.png);;JPG 图片 (*.jpg);;BMP 图片 (*.bmp);;PDF 文件 (*.pdf)"), &filter);
     if (!name.isEmpty())
-        saveToFile(name);
+        saveToFile(withExtension(name, filter));
 }
 
 void HistoryPlot::render(QPrinter* printer) {

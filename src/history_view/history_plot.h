@@ -55,6 +55,20 @@ public:
     void setZoomBox(bool on);
     void setCursorReadout(bool on);
     bool saveToFile(const QString& fileName); // format by suffix: png, jpg/jpeg, bmp, pdf
+    // Options beside the chart's default, off at start-up and kept for the run.
+    // "报警线": each channel's alarm limits, when its alarm is on, as dashed lines in its colour
+    // (the channel's two limit series receive points only while this is on).
+    void setAlarmLines(bool on);
+    // "双轴": humidity channels on a right-hand axis with their unit.
+    void setTwoAxes(bool on);
+    // "拖动缩放": the wheel zooms the time axis around the pointer and a drag pans it.
+    void setDragZoom(bool on);
+    // What the cursor read-out says at a key: the time and every channel's value at the record
+    // nearest to it.
+    QString readoutAt(double key) const;
+    // The file name the save dialog's filter implies: the filter's extension added when the
+    // name has none.
+    static QString withExtension(const QString& name, const QString& filter);
     void print();
     void printPreview();
 
@@ -65,8 +79,20 @@ private:
     void chooseFileAndSave();
     void render(QPrinter* printer);
     void showCursor(QMouseEvent* event);
+    void fillLimitLines();
+    QAction* addCheck(const char* name, const QString& text, void (HistoryPlot::*slot)(bool));
 
+    // Per channel, from the status the chart was reset with.
+    struct ChannelLimits {
+        bool on = false;
+        double low = 0, high = 0;
+    };
+    QVector<ChannelLimits> m_limits;
+    QVector<int> m_decimals;
+    QVector<bool> m_humidity;
+    bool m_alarmLines = false, m_twoAxes = false, m_dragZoom = false;
     QToolBar* m_toolBar = nullptr;
+    QToolBar* m_optionsBar = nullptr;
     QCustomPlot* m_chart = nullptr;
     QAction* m_zoomAction = nullptr;
     QAction* m_cursorAction = nullptr;

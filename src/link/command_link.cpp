@@ -101,6 +101,22 @@ void CommandLink::sendOnce(const HexText& frame, Expect expect) {
 void CommandLink::expectNothing() {
     m_expect = Expect::nothing();
     m_state.transmitterOp = NoTransmitterAnswer;
+    publishAnswerShape();
+}
+
+AnswerShape CommandLink::answerShape() const {
+    if (m_settings.hexMonitor || m_state.monitorActive == 1 || m_state.bootMode != 0)
+        return {};
+    switch (m_expect.kind) {
+    case Expect::Kind::Frame:
+        return {AnswerShape::Kind::Frame, 0, 0};
+    case Expect::Kind::Modbus:
+        return {AnswerShape::Kind::Modbus, quint8(m_expectAddress & 0xFF), m_expectFunction};
+    case Expect::Kind::Nothing:
+    case Expect::Kind::Boot:
+        break;
+    }
+    return {};
 }
 
 bool CommandLink::writeSerial(const QByteArray& bytes) {
@@ -129,7 +145,9 @@ void CommandLink::sendExpecting(const HexText& frame, Expect expect, int retryCo
     m_expect = expect;
     if (expect.kind == Expect::Kind::Modbus) {
         m_state.transmitterOp = expect.value;
-        m_expectAddress = aBufU8(aHexToBytes(aHexStrip(frame)), 0);
+        const QByteArray request = aHexToBytes(aHexStrip(frame));
+        m_expectAddress = aBufU8(request, 0);
+        m_expectFunction = aBufU8(request, 1);
     }
     m_state.pendingCommand = frame;
     m_state.retryCount = retryCount;
@@ -152,6 +170,7 @@ void CommandLink::aComSendStr(const HexText& text) {
     SendResult result = SendResult::Failed;
     switch (source) {
     case LinkSource::Serial:
+        publishAnswerShape(); // before the request goes: its answer may come at once
         result = m_serial.send(aHexToBytes(text));
         break;
     case LinkSource::TcpServer:

@@ -46,7 +46,10 @@ public:
 
     // The operator's switches, handed over by the window whenever a box changes. Tests set
     // them through settings().
-    void setSettings(const LinkSettings& settings) { m_settings = settings; }
+    void setSettings(const LinkSettings& settings) {
+        m_settings = settings;
+        publishAnswerShape();
+    }
     LinkSettings& settings() { return m_settings; }
     // A 0xBB command, expecting the answer of its own code: the window's connect and tests.
     void sendCommand(const HexText& frame) { send(frame, Expect::answerTo(frame)); }
@@ -70,9 +73,18 @@ public:
     int responseTimeoutMs() const override { return m_state.responseTimeoutMs; }
     void beginDownload() override { m_state.downloadActive = 1; }
     void endDownload() override { m_state.downloadActive = 0; }
-    void bootStep(BootStep step) override { m_state.bootMode = int(step); }
-    void openMonitor() override { m_state.monitorActive = 1; }
-    void closeMonitor() override { m_state.monitorActive = 0; }
+    void bootStep(BootStep step) override {
+        m_state.bootMode = int(step);
+        publishAnswerShape();
+    }
+    void openMonitor() override {
+        m_state.monitorActive = 1;
+        publishAnswerShape();
+    }
+    void closeMonitor() override {
+        m_state.monitorActive = 0;
+        publishAnswerShape();
+    }
     void setRestoreAfterUpgrade(bool restoring) override { m_state.restoreAfterUpgrade = restoring ? 1 : 0; }
     void setResponseTimeoutMs(int ms) override { m_state.responseTimeoutMs = ms; }
     void registerFollowUp(int action, std::function<void()> click) override;
@@ -122,6 +134,10 @@ private:
     void receive(LinkSource source, QByteArrayView bytes);
     bool store(QByteArrayView bytes); // into receiveBuffer from 0; false when it does not fit
     void verifyAndDispatch(int n, bool& handled);
+    // What the serial side may hand on before the read interval's silence: the answer awaited,
+    // unless every burst matters as it is (the monitor's lines, the boot loader's texts).
+    AnswerShape answerShape() const;
+    void publishAnswerShape() { m_serial.setAnswerShape(answerShape()); }
     // The exchange has failed: the time-out text on the status line, unless the serial line itself
     // told why (a device that refused to open or went away), the flags of the exchange reset, failed()
     // emitted.
@@ -140,7 +156,8 @@ private:
     RawHandler m_monitorParser;
     LinkSettings m_settings;
     Expect m_expect;
-    int m_expectAddress = 0; // the address a pending Modbus request named
+    int m_expectAddress = 0;     // the address a pending Modbus request named
+    quint8 m_expectFunction = 0; // and its function, which tells how long the answer is
     LinkState m_state;
     QTimer m_timer1;
     ResponseDispatcher m_dispatcher;

@@ -198,6 +198,10 @@ void CommSession::readerBody() {
     char* const buffer = stage.get();
     std::size_t filled = 0;
     Clock::time_point firstByte, lastByte;
+    // After a block that ended early: the rest of its burst is dropped until the line has been
+    // silent for the interval or the next write starts. Nothing is gathered meanwhile.
+    bool dropping = false;
+    quint64 writesAtEarlyEnd = 0;
 
     posixport::LineCounters counters;
     bool watchCounters = posixport::readLineCounters(m_fd, counters);
@@ -240,6 +244,14 @@ void CommSession::readerBody() {
             } else {
                 timeoutMs = millisUntil(now, due);
             }
+        }
+        if (dropping) {
+            // The dropped burst ends when its block would have been due.
+            const auto due = dueAt();
+            if (due <= now)
+                dropping = false;
+            else
+                timeoutMs = earlier(timeoutMs, millisUntil(now, due));
         }
         if (watchCounters) {
             if (nextSample <= now) {
@@ -299,6 +311,12 @@ void CommSession::readerBody() {
             }
             if (got > 0) {
                 now = Clock::now();
+                if (dropping && m_writesStarted.load() != writesAtEarlyEnd)
+                    dropping = false; // a request has gone out since: these bytes answer it
+                if (dropping) {
+                    lastByte = now; // the burst goes on, and so does its silence
+                    continue;
+                }
                 if (filled == 0)
                     firstByte = now;
                 lastByte = now;
@@ -317,6 +335,18 @@ void CommSession::readerBody() {
                 std::memmove(buffer, buffer + at, filled - at);
                 filled -= at;
                 firstByte = lastByte;
+            }
+            if (filled > 0 && blockEnd) {
+                const std::size_t whole = blockEnd(buffer, filled);
+                if (whole > 0 && whole <= filled) {
+                    // Counted before the block is posted: the owner may answer it with a write
+                    // before this thread looks again.
+                    writesAtEarlyEnd = m_writesStarted.load();
+                    if (!handOn(buffer, whole))
+                        break;
+                    filled = 0;
+                    dropping = true;
+                }
             }
             continue;
         }
@@ -407,6 +437,7 @@ void CommSession::writerBody() {
         }
         if (m_closing)
             break;
+        m_writesStarted.fetch_add(1);
         if (!writeBlock(block))
             break;
         noticeOwed = true;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,6 +76,9 @@ public:
     std::atomic<bool> ignoreNullChar{false};
     // True while nothing is queued or being written. A hint, as its name says.
     std::atomic<bool> sendQueueEmpty{true};
+    // Where a block may end early (TComm::setBlockEnd). Set before the reader starts, never while
+    // it runs.
+    std::function<std::size_t(const char* bytes, std::size_t count)> blockEnd;
 
 private:
     struct WriteBlock {
@@ -96,6 +100,9 @@ private:
     int m_wakeFd = -1;  // counts write requests the writer has not looked at yet
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_hangupPosted{false};
+    // Blocks the writer has begun to write: the reader stops dropping the rest of a burst once a
+    // new request is on its way, since what comes after it is the answer.
+    std::atomic<quint64> m_writesStarted{0};
 
     std::mutex m_queueLock;
     std::deque<WriteBlock> m_queue;

@@ -44,6 +44,7 @@ void TComm::OpenPort() {
     m_fd = opened.fd;
     posixport::purge(m_fd, true, true);
     m_session = std::make_unique<CommSession>(m_fd, this);
+    m_session->blockEnd = m_blockEnd;
     ApplyTimeouts();
     ApplyLineSettings();
 

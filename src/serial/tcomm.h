@@ -41,6 +41,12 @@ private:
 // first byte. With all three at 0 every read is handed on as it comes. The buffer handed to
 // OnReceiveData holds `length` bytes plus a 0 after them and is valid until the handler returns.
 //
+// A block may also end early, where the owner can tell from the bytes themselves that they hold
+// a whole message (setBlockEnd): the message is handed on as soon as its last byte is read, and
+// the rest of its burst (what arrives before the line has been silent for the interval, unless a
+// write starts first) is dropped, as it would have shared the message's block and been dropped
+// with it.
+//
 // Device loss (adapter pulled, end of file, I/O error, hang-up) ends the reader with one
 // OnRequestHangup; the port still counts as open until ClosePort.
 class TComm : public QObject {
@@ -120,6 +126,12 @@ public:
     quint32 WriteTotalTimeoutConstant() const { return m_writeTotalTimeoutConstant; }
     void setWriteTotalTimeoutConstant(quint32 v) { setTimeout(m_writeTotalTimeoutConstant, v); }
 
+    // Given the bytes of a block so far, the length of the whole message at their front, or 0 to
+    // go on gathering. Called on the reader thread, so it may read only what is safe there; taken
+    // at OpenPort.
+    using BlockEnd = std::function<std::size_t(const char* bytes, std::size_t count)>;
+    void setBlockEnd(BlockEnd rule) { m_blockEnd = std::move(rule); }
+
     // Unset events drop their notifications.
     std::function<void(TComm* sender, const char* buffer, quint16 length)> OnReceiveData;
     // eventMask: 0x01 receive queue overflow, 0x02 overrun, 0x04 parity, 0x08 framing, 0x10 break.
@@ -153,6 +165,7 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<CommSession> m_session;
+    BlockEnd m_blockEnd;
 
     QString m_commName = QStringLiteral("COM2");
     quint32 m_baudRate = 9600;

@@ -11,6 +11,11 @@ TCommTransport::TCommTransport(TComm& comm) : m_comm(comm) {
         deliver(QByteArrayView(buffer, length));
     };
     m_comm.OnRequestHangup = [this](TComm*) { lineLost(); };
+    m_comm.setBlockEnd([shape = m_shape](const char* bytes, std::size_t count) {
+        const auto n = completeAnswerLength(AnswerShape::unpacked(shape->load()),
+                                            QByteArrayView(bytes, qsizetype(count)));
+        return std::size_t(n);
+    });
 }
 
 void TCommTransport::applyFormValues(TComm& comm) {

@@ -3,10 +3,14 @@
 #include "link/transport.h"
 #include "serial/tcomm.h"
 
+#include <atomic>
+#include <memory>
+
 // The link's serial side over the program's TComm, Comm1.
 class TCommTransport : public SerialTransport {
 public:
-    // Takes over the component's receive event: every block it reads goes to the link.
+    // Takes over the component's receive event (every block it reads goes to the link) and its
+    // block end: a complete answer of the shape the link awaits is a block of its own.
     explicit TCommTransport(TComm& comm);
 
     // The values the window's Comm1 starts with (before the link's own settings).
@@ -20,9 +24,12 @@ public:
     void setBaudRate(quint32 rate) override { m_comm.setBaudRate(rate); }
     void setReadIntervalTimeout(quint32 ms) override { m_comm.setReadIntervalTimeout(ms); }
     void applyLinkDefaults() override;
+    void setAnswerShape(AnswerShape shape) override { m_shape->store(shape.packed()); }
 
 private:
     TComm& m_comm;
+    // Read by the reader thread; shared so that it outlives whichever of the two goes first.
+    std::shared_ptr<std::atomic<quint32>> m_shape = std::make_shared<std::atomic<quint32>>(0);
 };
 
 // Why a serial device could not be opened, for the status bar: missing device, missing

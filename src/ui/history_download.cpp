@@ -144,11 +144,19 @@ void HistoryDownload::registerResponses() {
 
 void HistoryDownload::aLogDataFromDown() {
     const DeviceStatus& status = *m_context.status;
-    const HistoryDecoding d = decodeHistory(m_store, status);
-    if (d.refused()) {
-        showMessage(m_button16->window(), d.refusal);
+    HistoryTimes times = historyRecordTimes(m_store, status);
+    if (!times.refusal.isEmpty()) {
+        showMessage(m_button16->window(), times.refusal);
         return;
     }
+    // The history shown until now goes before the new one is made: holding both would double
+    // the memory of the curve and the table.
+    HistoryPlot* plot = m_curvePage->Plot1;
+    HistoryGrid* grid = m_tablePage->StringGrid2;
+    plot->aInitIplot(MaxChannels, status);
+    grid->table()->setCells(nullptr);
+
+    HistoryDecoding d = decodeHistory(m_store, status, std::move(times));
     m_store.setStatistics(d.statistics);
 
     // The bars end where a pass over every record leaves them.
@@ -160,21 +168,21 @@ void HistoryDownload::aLogDataFromDown() {
 
     m_context.setStatusText(d.memoLines.join(u'\n'));
 
-    HistoryPlot* plot = m_curvePage->Plot1;
-    plot->aInitIplot(MaxChannels, status);
     plot->aInitIplot(d.channelCount, status);
     for (int k = 0; k < d.series.size(); ++k) {
-        const HistorySeries& s = d.series[k];
+        HistorySeries& s = d.series[k];
         plot->setSeriesData(3 * k, s.keys, s.values, s.inTimeOrder);
         if (!s.title.isEmpty())
             plot->setSeriesTitle(3 * k, s.title);
+        // The curve holds its own copy: this one goes before the next is made.
+        s = HistorySeries{};
     }
     plot->setTimeRange(double(d.axes.timeMinimum), double(d.axes.timeSpan));
     plot->setValueAxis(double(d.axes.valueMinimum), double(d.axes.valueSpan));
     plot->replot();
 
-    HistoryGrid* grid = m_tablePage->StringGrid2;
-    grid->table()->setColumns(d.columns, d.rowCount());
+    grid->table()->setCells(std::move(d.cells));
     grid->showRow(d.currentRow());
     grid->fitColumnsToTexts();
+    m_tablePage->showStatistics(m_store, status);
 }

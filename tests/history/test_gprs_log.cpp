@@ -1,5 +1,6 @@
 #include "history/gprs_log.h"
 #include "history/gprs_table.h"
+#include "history/history_decoding.h"
 
 #include <QtTest>
 
@@ -198,17 +199,33 @@ void TestGprsLog::uploadsEnterTable_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("firstNumber"); // shown in the first appended record's first cell
-    QTest::newRow("empty table: a header row is made") << 0 << 0 << 0;
-    QTest::newRow("start-up table: header and one empty row") << 2 << 10 << 1;
-    QTest::newRow("after an earlier upload of three") << 5 << 8 << 4;
+    QTest::addColumn<bool>("download");   // the rows are a download of rows - 1 records
+    QTest::newRow("empty table: a header row is made") << 0 << 0 << 0 << false;
+    QTest::newRow("start-up table: header and one empty row") << 2 << 10 << 1 << false;
+    QTest::newRow("after an earlier upload of three") << 5 << 8 << 4 << false;
+    QTest::newRow("after a download of four records") << 5 << 3 << 4 << true;
 }
 
 void TestGprsLog::uploadsEnterTable() {
     QFETCH(int, rows);
     QFETCH(int, columns);
     QFETCH(int, firstNumber);
+    QFETCH(bool, download);
     HistoryTableModel table;
     table.resize(rows, columns);
+    DeviceStatus logger;
+    logger.startTime = {24, 12, 31, 0, 0, 0};
+    logger.recordInterval = 60;
+    logger.capacity = 1000;
+    logger.channelCount = 1;
+    if (download) {
+        auto store = std::make_unique<HistoryStore>();
+        store->downloadCount = store->recordedTotal = rows - 1;
+        store->values[2][0] = 215;
+        table.setCells(decodeHistory(*store, logger).cells);
+        QCOMPARE(table.rowCount(), rows);
+        QCOMPARE(table.columnCount(), columns);
+    }
     if (rows > 1)
         table.setText(1, 0, QStringLiteral("kept"));
     Rec a, b;
@@ -227,6 +244,12 @@ void TestGprsLog::uploadsEnterTable() {
     QCOMPARE(table.text(before + 1, 0), QString::number(firstNumber + 1));
     if (rows > 1)
         QCOMPARE(table.text(1, 0), QStringLiteral("kept"));
+    if (download) {
+        // The download's cells stay below the upload's header.
+        QCOMPARE(table.text(1, 1), QStringLiteral("2024-12-31_00:01:00"));
+        QCOMPARE(table.text(3, 2), QStringLiteral("21.5"));
+        QCOMPARE(table.text(3, 3), QString());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestGprsLog)

@@ -53,6 +53,18 @@ QList<QList<int>> column(const QList<int>& values) {
     return rows;
 }
 
+// The table's texts, one list per column.
+QVector<QStringList> columns(const HistoryDecoding& d) {
+    QVector<QStringList> out;
+    for (int c = 0; d.cells && c < d.cells->columnCount(); ++c) {
+        QStringList column;
+        for (int r = 0; r < d.cells->rowCount(); ++r)
+            column << d.cells->text(r, c);
+        out << column;
+    }
+    return out;
+}
+
 qint64 utc(int y, int mo, int d, int h, int mi, int s) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
 }
@@ -72,6 +84,8 @@ private slots:
     void decimals();
     void channelMinMax();
     void tableColumns();
+    void cellValuesOfAnyWidth_data();
+    void cellValuesOfAnyWidth();
     void recordTimes_data();
     void recordTimes();
     void stampedTimes();
@@ -160,12 +174,29 @@ void TestHistoryDecoding::tableColumns() {
     QCOMPARE(d.recordCount, 3);
     QCOMPARE(d.rowCount(), 4);
     QCOMPARE(d.currentRow(), 3);
-    QCOMPARE(d.columns.size(), 4);
-    QCOMPARE(d.columns[0], (QStringList{"", "1", "2", "3"}));
-    QCOMPARE(d.columns[1],
+    QCOMPARE(columns(d).size(), 4);
+    QCOMPARE(columns(d)[0], (QStringList{"", "1", "2", "3"}));
+    QCOMPARE(columns(d)[1],
              (QStringList{"时间", "2013-05-07_14:04:09", "2013-05-07_14:05:09", "2013-05-07_14:06:09"}));
-    QCOMPARE(d.columns[2], (QStringList{"1温度<℃>", "23.5", "-0.5", "null"}));
-    QCOMPARE(d.columns[3], (QStringList{"2湿度<%RH>", "55", "一号门开", "100"}));
+    QCOMPARE(columns(d)[2], (QStringList{"1温度<℃>", "23.5", "-0.5", "null"}));
+    QCOMPARE(columns(d)[3], (QStringList{"2湿度<%RH>", "55", "一号门开", "100"}));
+}
+
+void TestHistoryDecoding::cellValuesOfAnyWidth_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("16 bits") << 32767 << "3276.7";
+    QTest::newRow("wider") << 40000 << "4000.0";
+    QTest::newRow("wider, negative") << -100000 << "-10000.0";
+}
+
+// A download whose values all fit 16 bits and one with a wider value read the same.
+void TestHistoryDecoding::cellValuesOfAnyWidth() {
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    const auto s = store(column({value, -32766, -32768}));
+    const HistoryDecoding d = decodeHistory(*s, logger());
+    QCOMPARE(columns(d)[2], (QStringList{"1温度<℃>", text, "null", "-3276.8"}));
 }
 
 void TestHistoryDecoding::recordTimes_data() {
@@ -220,7 +251,7 @@ void TestHistoryDecoding::recordTimes() {
     s->recordedTotal = recordedTotal;
     const HistoryDecoding d = decodeHistory(*s, status);
     QVERIFY2(!d.refused(), qPrintable(d.refusal));
-    QCOMPARE(d.columns[1].mid(1), (QStringList{first, second}));
+    QCOMPARE(columns(d)[1].mid(1), (QStringList{first, second}));
 }
 
 void TestHistoryDecoding::stampedTimes() {
@@ -237,7 +268,7 @@ void TestHistoryDecoding::stampedTimes() {
     s->stamps[4] = {12, 1, 1, 0, 0, 0}; // a stamp of 0 seconds
     const HistoryDecoding d = decodeHistory(*s, status);
     QVERIFY2(!d.refused(), qPrintable(d.refusal));
-    QCOMPARE(d.columns[1],
+    QCOMPARE(columns(d)[1],
              (QStringList{"时间", "2013-05-07_14:03:09", "2013-01-01_01:01:01", "2013-01-01_01:01:01",
                           "2012-02-29_23:59:59", "2012-01-01_00:00:00"}));
     QCOMPARE(d.series[0].keys.size(), 5);
@@ -247,7 +278,7 @@ void TestHistoryDecoding::stampedTimes() {
     // A first stamp that is no date starts the history at the same fallback time.
     s->stamps[0] = {13, 13, 1, 0, 0, 0};
     const HistoryDecoding fallback = decodeHistory(*s, status);
-    QCOMPARE(fallback.columns[1][1], "2013-01-01_01:01:01");
+    QCOMPARE(columns(fallback)[1][1], "2013-01-01_01:01:01");
     // The axis shows every record, from the earliest stamp to the latest, in whatever order
     // they came.
     QCOMPARE(fallback.axes.timeMinimum, utc(2012, 1, 1, 0, 0, 0));
@@ -298,7 +329,7 @@ void TestHistoryDecoding::refusals() {
     QVERIFY2(d.refusal.contains(named), qPrintable(d.refusal));
     QCOMPARE(d.refusal.count(u'。'), 1);
     QVERIFY(d.refusal.endsWith(u'。'));
-    QVERIFY(d.columns.isEmpty());
+    QVERIFY(columns(d).isEmpty());
     QVERIFY(d.memoLines.isEmpty());
     QVERIFY(d.series.isEmpty());
     QCOMPARE(d.recordCount, 0);
@@ -395,7 +426,7 @@ void TestHistoryDecoding::markers() {
                 .taken);
 
     const HistoryDecoding d = decodeHistory(*s, status);
-    QCOMPARE(d.columns[2][2], text);
+    QCOMPARE(columns(d)[2][2], text);
     const HistorySeries& series = d.series[0];
     const bool measurement = !historyMarker(s->values[1][0]);
     QCOMPARE(d.statistics.statCount[0], measurement ? 3 : 2);
@@ -508,9 +539,9 @@ void TestHistoryDecoding::fullStore() {
     s->values[HistoryCapacity - 1][0] = 42;
     const HistoryDecoding d = decodeHistory(*s, logger());
     QCOMPARE(d.recordCount, HistoryCapacity);
-    QCOMPARE(d.columns[2].size(), HistoryCapacity + 1);
-    QCOMPARE(d.columns[2].last(), "4.2");
-    QCOMPARE(d.columns[0].last(), "100001");
+    QCOMPARE(columns(d)[2].size(), HistoryCapacity + 1);
+    QCOMPARE(columns(d)[2].last(), "4.2");
+    QCOMPARE(columns(d)[0].last(), "100001");
     QCOMPARE(d.series[0].keys.size(), HistoryCapacity);
 }
 

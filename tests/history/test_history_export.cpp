@@ -1,6 +1,7 @@
 #include "history/history_export.h"
 
 #include "core/gbk_text.h"
+#include "history/history_decoding.h"
 
 #include <QtTest>
 
@@ -61,6 +62,7 @@ private slots:
     void reportData();
     void reportRowLimit_data();
     void reportRowLimit();
+    void downloadExportsAsShown();
 };
 
 void TestHistoryExport::csv_data() {
@@ -162,6 +164,30 @@ void TestHistoryExport::reportRowLimit() {
     const QList<ReportRow> rows = reportDataRows(model, channels(1));
     QCOMPARE(rows.size(), reportRows);
     QCOMPARE(rows.last().first, QString::number(reportRows - 1));
+}
+
+// A download's table, its texts made from the records as they are read, exports the bytes and
+// rows of the same table given as texts.
+void TestHistoryExport::downloadExportsAsShown() {
+    DeviceStatus status = channels(2);
+    status.startTime = {13, 5, 7, 14, 2, 9};
+    status.recordInterval = 60;
+    status.capacity = 1000;
+    status.channels[0].decimalsCode = 2;
+    status.channels[1].decimalsCode = 2;
+    auto store = std::make_unique<HistoryStore>();
+    store->downloadCount = store->recordedTotal = 2;
+    store->values[0][0] = 253;
+    store->values[0][1] = 601;
+    store->values[1][0] = -32766;
+    store->values[1][1] = 600;
+    const HistoryDecoding d = decodeHistory(*store, status);
+    QVERIFY2(!d.refused(), qPrintable(d.refusal));
+    HistoryTableModel download, texts;
+    download.setCells(d.cells);
+    fill(texts, Example);
+    QCOMPARE(historyCsv(download), historyCsv(texts));
+    QCOMPARE(flat(reportDataRows(download, status)), flat(reportDataRows(texts, status)));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryExport)

@@ -1,4 +1,5 @@
 #include "device/channel_format.h"
+#include "history/history_decoding.h"
 #include "history_view/channel_colors.h"
 #include "history_view/history_grid.h"
 #include "history_view/history_plot.h"
@@ -16,7 +17,9 @@ private slots:
     void plotGapsBreakLines();
     void plotToolbar();
     void plotSavesFiles();
+    void plotSavesWhatTheScreenShows();
     void tableHoldsAFullDownload();
+    void tableReadsADownloadsRecords();
     void gridStartGeometry();
     void gridKeepsItsHeadingsAndFitsTexts();
 };
@@ -120,6 +123,44 @@ void TestHistoryFrames::plotSavesFiles() {
     }
 }
 
+void TestHistoryFrames::plotSavesWhatTheScreenShows() {
+    HistoryPlot plot;
+    plot.resize(640, 420);
+    plot.aInitIplot(2);
+    // Many more points than pixels, jittering, with a gap: what the window's curve is made of.
+    QVector<double> keys, values;
+    for (int i = 0; i < 20000; ++i) {
+        keys << 1.7e9 + 60.0 * i;
+        values << (i % 5000 == 2500 ? std::nan("") : 50 + 40 * std::sin(i / 700.0) + (i * 7919 % 13) - 6);
+    }
+    plot.setSeriesData(0, keys, values, true);
+    for (double& v : values)
+        v -= 30;
+    plot.setSeriesData(3, keys, values, true);
+    plot.setTimeRange(keys.first(), keys.last() - keys.first());
+    plot.setValueAxis(-10, 120);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.replot();
+    const QImage screen = plot.chart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QTemporaryDir dir;
+    for (const char* name : {"c.png", "c.bmp"}) {
+        const QString path = dir.filePath(name);
+        QVERIFY2(plot.saveToFile(path), name);
+        const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved.size(), screen.size());
+        int differing = 0, curve = 0;
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x) {
+                differing += saved.pixel(x, y) != screen.pixel(x, y);
+                curve += saved.pixel(x, y) == aChannelColor(1).rgb();
+            }
+        QVERIFY2(curve > 1000, name); // the second channel's line is there, not only the axes
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ").arg(name).arg(differing)));
+    }
+}
+
 void TestHistoryFrames::tableHoldsAFullDownload() {
     HistoryTableModel m;
     const int rows = 100001, cols = 10;
@@ -148,6 +189,53 @@ void TestHistoryFrames::tableHoldsAFullDownload() {
     QCOMPARE(m.text(3, 1), QString());
     m.setText(2, 0, "z");
     QCOMPARE(m.text(2, 0), QStringLiteral("z"));
+}
+
+void TestHistoryFrames::tableReadsADownloadsRecords() {
+    DeviceStatus status;
+    status.startTime = {24, 3, 5, 7, 8, 9};
+    status.recordInterval = 60;
+    status.capacity = 1000;
+    status.channelCount = 2;
+    auto store = std::make_unique<HistoryStore>();
+    store->downloadCount = store->recordedTotal = 3;
+    store->values[2] = {123, -29940};
+    std::weak_ptr<const HistoryCells> shown;
+    HistoryTableModel m;
+    {
+        const HistoryDecoding d = decodeHistory(*store, status);
+        shown = d.cells;
+        m.setCells(d.cells);
+    }
+    // The records were copied: the next download may overwrite the store while they are shown.
+    store->values[2] = {0, 0};
+    QCOMPARE(m.rowCount(), 4);
+    QCOMPARE(m.columnCount(), 4);
+    QCOMPARE(m.data(m.index(3, 2)).toString(), QStringLiteral("12.3"));
+    QCOMPARE(m.text(3, 3), QStringLiteral("一号门开"));
+    QCOMPARE(m.text(3, 0), QStringLiteral("3"));
+    QCOMPARE(m.text(4, 0), QString());
+
+    // A text set over a cell of the download shows instead of it; the others stay.
+    m.setText(0, 1, QStringLiteral("Date"));
+    QCOMPARE(m.text(0, 1), QStringLiteral("Date"));
+    QCOMPARE(m.text(1, 1), QStringLiteral("2024-03-05_07:09:09"));
+    // A column taken away comes back empty.
+    m.setColumnCount(2);
+    m.setColumnCount(4);
+    QCOMPARE(m.text(0, 2), QString());
+    QCOMPARE(m.text(3, 2), QString());
+    QCOMPARE(m.text(3, 1), QStringLiteral("2024-03-05_07:11:09"));
+    m.appendRows({{"a", "b", "c"}});
+    QCOMPARE(m.rowCount(), 5);
+    QCOMPARE(m.text(4, 2), QStringLiteral("c"));
+    QCOMPARE(m.text(4, 3), QString());
+
+    // Emptying the table lets the download's records go.
+    QVERIFY(!shown.expired());
+    m.resize(21, 4);
+    QVERIFY(shown.expired());
+    QCOMPARE(m.text(3, 2), QString());
 }
 
 void TestHistoryFrames::gridStartGeometry() {

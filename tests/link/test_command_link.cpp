@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(AnswerShape)
+
 namespace {
 
 const QString Timeout = QStringLiteral("连接超时，请重新连接");
@@ -75,6 +77,10 @@ private slots:
     void unpluggedAdapterEndsTheCommandAtOnce_data();
     void unpluggedAdapterEndsTheCommandAtOnce();
     void commandsWaitWhileTheBootLoaderHasTheLine();
+    void completeAnswerLength_data();
+    void completeAnswerLength();
+    void answerShapeFollowsWhatIsAwaited_data();
+    void answerShapeFollowsWhatIsAwaited();
 };
 
 void TestCommandLink::splitAnswers_data() {
@@ -475,6 +481,108 @@ void TestCommandLink::commandsWaitWhileTheBootLoaderHasTheLine() {
     r.link.bootStep(BootStep::None);
     r.link.sendCommand(buildCommandFrame(1, Cmd::ReadBatteryPiece));
     QCOMPARE(r.serial.writes(), 2);
+}
+
+namespace {
+
+// A Modbus answer as a transmitter sends it: the bytes given, then their CRC, low byte first.
+QByteArray modbusAnswer(const QByteArray& bytes) {
+    const quint16 crc = crc16(bytes);
+    return bytes + char(crc & 0xFF) + char(crc >> 8);
+}
+
+} // namespace
+
+void TestCommandLink::completeAnswerLength_data() {
+    QTest::addColumn<AnswerShape>("shape");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    const AnswerShape frame{AnswerShape::Kind::Frame, 0, 0};
+    const AnswerShape read{AnswerShape::Kind::Modbus, 1, 0x03};
+    const AnswerShape write{AnswerShape::Kind::Modbus, 1, 0x06};
+    const QByteArray f = responseFrame(0x12, QByteArray(40, '\x07'));
+    QByteArray badSum = f;
+    badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] + 1);
+    const QByteArray r = modbusAnswer(QByteArray::fromHex("010304000a0014"));
+    QByteArray badCrc = r;
+    badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 1);
+
+    QTest::newRow("frame whole") << frame << f << int(f.size());
+    QTest::newRow("frame and what follows") << frame << f + QByteArray::fromHex("00bb01") << int(f.size());
+    QTest::newRow("frame without its end byte") << frame << f.chopped(1) << 0;
+    QTest::newRow("frame with a wrong sum") << frame << badSum << 0;
+    QTest::newRow("frame whose length field overshoots") << frame << f.left(3) + "\x40\x00" + f.mid(5) << 0;
+    QTest::newRow("first piece only") << frame << f.left(9) << 0;
+    QTest::newRow("second piece only") << frame << f.mid(9) << 0;
+    QTest::newRow("a frame while bursts are kept") << AnswerShape{} << f << 0;
+    QTest::newRow("read answer") << read << r << int(r.size());
+    QTest::newRow("read answer and what follows") << read << r + "\x01" << int(r.size());
+    QTest::newRow("read answer, byte count not yet in") << read << r.left(3) << 0;
+    QTest::newRow("read answer with a wrong CRC") << read << badCrc << 0;
+    QTest::newRow("read answer from another address")
+        << AnswerShape{AnswerShape::Kind::Modbus, 2, 0x03} << r << 0;
+    QTest::newRow("read refused") << read << modbusAnswer(QByteArray::fromHex("018302")) << 5;
+    const QByteArray echo = modbusAnswer(QByteArray::fromHex("010600040001"));
+    QTest::newRow("write echoed") << write << echo + "\xff" << 8;
+    QTest::newRow("write echoed in part") << write << echo.left(6) << 0;
+    QTest::newRow("write answered with a read's function") << write << r << 0;
+    QTest::newRow("multiple write echoed") << AnswerShape{AnswerShape::Kind::Modbus, 1, 0x10}
+                                           << modbusAnswer(QByteArray::fromHex("011000040002")) << 8;
+}
+
+void TestCommandLink::completeAnswerLength() {
+    QFETCH(AnswerShape, shape);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(::completeAnswerLength(shape, bytes), qsizetype(length));
+    // The rule travels to the reader's thread packed into one word.
+    QVERIFY(AnswerShape::unpacked(shape.packed()) == shape);
+}
+
+void TestCommandLink::answerShapeFollowsWhatIsAwaited_data() {
+    QTest::addColumn<int>("setup"); // 0 none, 1 the hex monitor switch on, 2 monitor open, 3 boot loader
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("expect"); // 0 a frame, 1 the Modbus read, 2 nothing awaited
+    QTest::addColumn<AnswerShape>("shape");
+    const QByteArray battery = buildCommandFrame(1, Cmd::ReadBatteryPiece);
+    const QByteArray modbusRead = "05 03 00 09 00 04 95 89";
+    QTest::newRow("a frame") << 0 << battery << 0 << AnswerShape{AnswerShape::Kind::Frame, 0, 0};
+    QTest::newRow("a Modbus read") << 0 << modbusRead << 1 << AnswerShape{AnswerShape::Kind::Modbus, 5, 0x03};
+    QTest::newRow("nothing awaited") << 0 << battery << 2 << AnswerShape{};
+    QTest::newRow("hex monitor: every burst a line") << 1 << battery << 0 << AnswerShape{};
+    QTest::newRow("monitor open") << 2 << battery << 0 << AnswerShape{};
+    QTest::newRow("boot loader") << 3 << battery << 0 << AnswerShape{};
+}
+
+void TestCommandLink::answerShapeFollowsWhatIsAwaited() {
+    QFETCH(int, setup);
+    QFETCH(QByteArray, request);
+    QFETCH(int, expect);
+    QFETCH(AnswerShape, shape);
+    struct ShapeSerial : FakeSerial {
+        AnswerShape published{AnswerShape::Kind::Modbus, 0xEE, 0xEE}; // none yet
+        void setAnswerShape(AnswerShape s) override { published = s; }
+    } serial;
+    FakeHost host;
+    CommandLink link{host, serial};
+    link.openPauseMs = 0;
+    link.settings().fixedPort = true;
+    LinkSettings hex;
+    hex.fixedPort = true;
+    hex.hexMonitor = true;
+    if (setup == 1)
+        link.setSettings(hex);
+    if (setup == 2)
+        link.openMonitor();
+    if (expect == 0)
+        link.send(request, Expect::frame(0x1d));
+    else
+        link.send(request, Expect::modbus(ModbusOp::ReadParams));
+    if (expect == 2)
+        link.expectNothing();
+    if (setup == 3)
+        link.bootStep(BootStep::RestartSent);
+    QVERIFY(serial.published == shape);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLink)

@@ -47,6 +47,8 @@ private slots:
     void faultsEndAsTheRulesSay_data();
     void faultsEndAsTheRulesSay();
     void silentInstrumentTimesOut();
+    void answersReachTheLinkAsBlocks_data();
+    void answersReachTheLinkAsBlocks();
 };
 
 void TestLinkOverPty::scanFindsInstrument() {
@@ -108,6 +110,62 @@ void TestLinkOverPty::silentInstrumentTimesOut() {
     QCOMPARE(b.connects, 0);
     QVERIFY(!b.comm.isOpen());
     QCOMPARE(b.comm.BaudRate(), 9600u);
+}
+
+void TestLinkOverPty::answersReachTheLinkAsBlocks_data() {
+    // Two battery reads, the second sent by the follow-up of the first answer at once; the fault
+    // hits the first answer. Each block the link receives is named by what it holds: "frame" a
+    // whole answer and nothing else, "frame+1" one with the fault's extra byte behind it,
+    // "piece" a part of one.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("monitor"); // "", "hex" (the switch on), "open" (the monitor mode)
+    QTest::addColumn<QStringList>("blocks");
+    const QStringList two{"frame", "frame"};
+    QTest::newRow("whole answers") << "" << 3000 << "" << two;
+    QTest::newRow("extra byte dropped, not joined to the next answer") << "extra-byte@1" << 3000 << "" << two;
+    QTest::newRow("split answer joined") << "split2@1" << 128 << "" << QStringList{"piece", "piece", "frame"};
+    QTest::newRow("hex monitor: each burst whole")
+        << "extra-byte@1" << 128 << "hex" << QStringList{"frame+1", "frame"};
+    QTest::newRow("monitor open: each burst whole")
+        << "extra-byte@1" << 128 << "open" << QStringList{"frame+1", "frame"};
+}
+
+void TestLinkOverPty::answersReachTheLinkAsBlocks() {
+    QFETCH(QString, fault);
+    QFETCH(int, interval);
+    QFETCH(QString, monitor);
+    QFETCH(QStringList, blocks);
+    Bench b;
+    if (!fault.isEmpty())
+        b.sim.injectFault(*SimFault::fromText(fault));
+    b.link.settings().fixedPort = true;
+    b.link.settings().hexMonitor = monitor == QLatin1String("hex");
+    if (monitor == QLatin1String("open"))
+        b.link.openMonitor();
+    b.link.state().responseTimeoutMs = 20000;
+    b.comm.setCommName(b.sim.ptyPath());
+    b.link.aComSet();
+    b.link.setReadIntervalTimeout(quint32(interval));
+
+    QStringList seen;
+    b.link.addReceiveTap(&b.link, [&](LinkSource, QByteArrayView bytes) {
+        const qsizetype whole = completeAnswerLength({AnswerShape::Kind::Frame, 0, 0}, bytes);
+        seen << (whole == 0 ? "piece" : whole == bytes.size() ? "frame" : "frame+1");
+    });
+    int answers = 0;
+    const QByteArray read = buildCommandFrame(1, Cmd::ReadBatteryPiece);
+    b.link.registerFollowUp(FollowReadPhones, [&] { b.link.sendCommand(read); });
+    b.link.registerHandler<QByteArray>(
+        Cmd::ReadBattery, [](QByteArrayView f) { return f.toByteArray(); },
+        [&](const QByteArray&) { return followUp(++answers == 1 ? FollowReadPhones : FollowNone); });
+    b.link.sendCommand(read);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.comm.isOpen(), 20000);
+    QCOMPARE(seen, blocks);
+    QCOMPARE(b.sim.requestCount(), 2); // neither answer was lost or resent
+    if (monitor == QLatin1String("hex"))
+        QCOMPARE(b.host.monitor.count(QStringLiteral("\r\n\r\n")), 2); // a line per burst
 }
 
 QTEST_GUILESS_MAIN(TestLinkOverPty)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -111,6 +112,8 @@ private slots:
     void readIntervalSplitsBursts();
     void zeroBytes_data();
     void zeroBytes();
+    void wholeMessageEndsItsBlock_data();
+    void wholeMessageEndsItsBlock();
     void writesGoOutInCallOrder();
     void sendDataEmptyOnceAfterOpen();
     void hangupEndsReaderWithoutSpinning();
@@ -282,6 +285,51 @@ void TestTComm::zeroBytes() {
     QVERIFY(line.send(QByteArray("\0\0A\0", 4)));
     QTRY_COMPARE_WITH_TIMEOUT(line.blocks.size(), 1, kWaitMs);
     QCOMPARE(line.blocks.first(), expected);
+    QVERIFY(line.terminated);
+}
+
+void TestTComm::wholeMessageEndsItsBlock_data() {
+    // Messages of the test's own: '<' up to the first '>'. After the first burst the component
+    // writes, and then a last message follows: nothing the first burst left may precede it.
+    QTest::addColumn<bool>("rule");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QByteArray>("firstBlock");
+    QTest::newRow("a message alone") << true << 3000 << QByteArray("<ab>") << QByteArray("<ab>");
+    QTest::newRow("a message, the rest of its burst dropped")
+        << true << 3000 << QByteArray("<ab>xyz") << QByteArray("<ab>");
+    QTest::newRow("two messages in one burst: the first")
+        << true << 3000 << QByteArray("<ab><cd>") << QByteArray("<ab>");
+    QTest::newRow("no message yet: the silence ends it")
+        << true << 50 << QByteArray("<ab") << QByteArray("<ab");
+    QTest::newRow("no message at the front") << true << 50 << QByteArray("ab>xyz") << QByteArray("ab>xyz");
+    QTest::newRow("no rule: the whole burst")
+        << false << 50 << QByteArray("<ab>xyz") << QByteArray("<ab>xyz");
+}
+
+void TestTComm::wholeMessageEndsItsBlock() {
+    QFETCH(bool, rule);
+    QFETCH(int, interval);
+    QFETCH(QByteArray, burst);
+    QFETCH(QByteArray, firstBlock);
+
+    Line line;
+    if (rule)
+        line.comm.setBlockEnd([](const char* bytes, std::size_t count) -> std::size_t {
+            if (count == 0 || bytes[0] != '<')
+                return 0;
+            const void* end = std::memchr(bytes, '>', count);
+            return end ? std::size_t(static_cast<const char*>(end) - bytes) + 1 : 0;
+        });
+    line.comm.setReadIntervalTimeout(quint32(interval));
+    line.comm.OpenPort();
+    QVERIFY(line.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(line.blocks.size(), 1, 20000);
+    QVERIFY(line.comm.WriteData("?", 1));
+    QCOMPARE(line.readMaster(1), QByteArray("?"));
+    QVERIFY(line.send("<end>"));
+    QTRY_COMPARE_WITH_TIMEOUT(line.blocks.size(), 2, 20000);
+    QCOMPARE(line.blocks, (QList<QByteArray>{firstBlock, "<end>"}));
     QVERIFY(line.terminated);
 }
 
