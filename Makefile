@@ -57,7 +57,7 @@ test-tsan: deps
 package: deps
 	@$(CFG_RELEASE)
 	@echo "building korvel and korvel-sim…"
-	@cmake --build build/release -j$(JOBS) --target korvel korvel-sim render-pages korvel-package-files
+	@cmake --build build/release -j$(JOBS) --target korvel korvel-sim korvel-cli render-pages korvel-package-files
 	@echo "rendering the screenshot…"
 	@QT_QPA_PLATFORM=offscreen build/release/tools/render-pages build/release/packaging/pages --demo --download \
 	    >build/release/packaging/render.log 2>&1 || { cat build/release/packaging/render.log; exit 1; }
@@ -75,6 +75,7 @@ package-check: package
 	    || { cat build/release/apt-install.log; exit 1; }
 	/usr/bin/korvel --version
 	/usr/bin/korvel-sim --help >/dev/null
+	/usr/bin/korvel-cli --version
 
 # Every page of the demo window as a picture, in build/release/pages.
 render: deps

@@ -4,7 +4,9 @@
 #include "link/command_link.h"
 #include "sim/simulator.h"
 #include "ui/form1.h"
+#include "ui/kept_downloads.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -129,6 +131,8 @@ int main(int argc, char* argv[]) {
         hooks.portLister = [] { return QStringList{}; };
     }
     TForm1 window(hooks);
+    // Pictures of the pages are no download of the operator's.
+    window.keptDownloads->keepAction()->setChecked(false);
     window.show();
     if (request->minimumSize)
         window.resize(window.minimumSize());

@@ -14,6 +14,7 @@
 #include "sim/sim_download.h"
 #include "sim/simulator.h"
 #include "ui/form1.h"
+#include "ui/kept_downloads.h"
 #include "ui/history_pages.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ std::unique_ptr<TForm1> connectedWindow(Simulator& sim, const char* what) {
     TForm1::Hooks hooks;
     hooks.portLister = [port] { return QStringList{port}; };
     auto w = std::make_unique<TForm1>(hooks);
+    // A benchmark's downloads are not the operator's: none is kept.
+    w->keptDownloads->keepAction()->setChecked(false);
     if (!QTest::qWaitFor([&] { return w->link->state().connected == 1 && w->link->state().portOpen == 0; },
                          15000)) {
         std::printf("%s: the simulated instrument did not answer the connect\n", what);

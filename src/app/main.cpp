@@ -1,7 +1,9 @@
 #include "sim/simulator.h"
 #include "ui/form1.h"
+#include "ui/kept_downloads.h"
 #include "ui/translations.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -15,11 +17,12 @@ namespace {
 struct Request {
     enum Action { Run, Help, Version } action = Run;
     std::optional<QString> demo; // the simulated instrument to run against
+    bool keepDownloads = true;   // finished downloads go into the download archive
 };
 
 QString usage() {
     return QStringLiteral(
-               "Usage: korvel [--demo [INSTRUMENT]]\n"
+               "Usage: korvel [--demo [INSTRUMENT]] [--no-archive]\n"
                "       korvel --version | --help\n"
                "\n"
                "Korvel configures field instruments and reads out their recorded history over a serial\n"
@@ -31,11 +34,15 @@ QString usage() {
                "                       serial port; INSTRUMENT is one of\n"
                "                       %1\n"
                "                       (default: demo, a data logger holding 20 000 records)\n"
+               "  --no-archive         keep no finished download in the download archive,\n"
+               "                       %2 (the menu item that\n"
+               "                       keeps them starts unchecked)\n"
                "  -v, --version        print the version and exit\n"
                "  -h, --help           print this help and exit\n"
                "\n"
                "Qt's own options (-platform, -style, ...) are taken as well.\n")
-        .arg(SimProfile::names().join(QStringLiteral(", ")));
+        .arg(SimProfile::names().join(QStringLiteral(", ")),
+             QStringLiteral("~/.local/share/Korvel/downloads.sqlite"));
 }
 
 // Reads the arguments before the application is made: --help, --version and a mistyped option
@@ -47,7 +54,8 @@ std::optional<Request> parseArguments(const QStringList& args, QString& error) {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption demo(QStringLiteral("demo"), QString());
-    parser.addOptions({help, version, demo});
+    const QCommandLineOption noArchive(QStringLiteral("no-archive"), QString());
+    parser.addOptions({help, version, demo, noArchive});
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
                              "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display",
                              "geometry", "name", "title", "visual", "qmljsdebugger"})
@@ -68,6 +76,7 @@ std::optional<Request> parseArguments(const QStringList& args, QString& error) {
         r.action = Request::Version;
         return r;
     }
+    r.keepDownloads = !parser.isSet(noArchive);
     const QStringList named = parser.positionalArguments();
     if (!parser.isSet(demo)) {
         if (!named.isEmpty()) {
@@ -131,6 +140,7 @@ int main(int argc, char* argv[]) {
     }
 
     TForm1 window(hooks);
+    window.keptDownloads->keepAction()->setChecked(request->keepDownloads);
     window.show();
     return app.exec();
 }

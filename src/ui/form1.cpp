@@ -19,6 +19,7 @@
 #include "ui/history_export_actions.h"
 #include "ui/history_pages.h"
 #include "ui/info_page.h"
+#include "ui/kept_downloads.h"
 #include "ui/login_forms.h"
 #include "ui/message_box.h"
 #include "ui/receiver_page.h"
@@ -116,6 +117,7 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     buildLink();
     recordingBar->registerResponses();
     historyDownload->registerResponses();
+    keptDownloads = new KeptDownloads(m_context, *historyDownload, *m_history, File1, this);
     for (Page* p : pages())
         p->registerResponses();
 
@@ -379,6 +381,7 @@ void TForm1::buildLink() {
 
 int TForm1::onConnectResponse(QByteArrayView frame) {
     const LogStateResult decoded = aLogStateAnalyze(frame, m_status);
+    keptDownloads->setConnectFrame(frame);
     // A wireless receiver is asked for its parameters at once, before the view is filled.
     if (decoded.isReceiver)
         receiverPage->Button62Click();

@@ -13,6 +13,7 @@
 class AboutBox;
 class FirmwarePage;
 class HistoryDownload;
+class KeptDownloads;
 struct HistoryStore;
 class GprsPage;
 class HistoryCurvePage;
@@ -119,6 +120,7 @@ public:
     QToolButton* SpeedButton1;
     RecordingBar* recordingBar;       // the commands of Button13, Button14 and SpeedButton1
     HistoryDownload* historyDownload; // the download of Button16
+    KeptDownloads* keptDownloads;     // every download kept, and the menu that opens them again
     QTabWidget* PageControl1;
 
     // Pages, in tab order.

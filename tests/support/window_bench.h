@@ -1,14 +1,18 @@
 #pragma once
 
 // A window on its real link whose start-up connect finds the simulated instrument on a
-// pseudo-terminal, with the status line's texts and the message boxes recorded.
+// pseudo-terminal, with the status line's texts and the message boxes recorded. The downloads it
+// keeps go to a folder of its own, never to the user's.
 
 #include "link/command_link.h"
 #include "sim/simulator.h"
 #include "ui/form1.h"
+#include "ui/kept_downloads.h"
 #include "ui/message_box.h"
 
 #include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -17,6 +21,7 @@ inline constexpr int WaitMs = 15000;
 
 // A window whose start-up connect has found the simulated instrument.
 struct WindowBench {
+    QTemporaryDir archiveDir;
     Simulator sim;
     std::unique_ptr<TForm1> w;
     QStringList statusTexts; // every text the status line showed, in order
@@ -34,11 +39,13 @@ struct WindowBench {
             questions << text;
             return answerYes;
         });
+        QStandardPaths::setTestModeEnabled(true);
         sim.startPty();
         const QString port = sim.ptyName();
         TForm1::Hooks hooks;
         hooks.portLister = [port] { return QStringList{port}; };
         w = std::make_unique<TForm1>(hooks);
+        w->keptDownloads->setArchivePath(archiveDir.filePath(QStringLiteral("downloads.sqlite")));
         QObject::connect(w->Memo1, &QPlainTextEdit::textChanged,
                          [this] { statusTexts << w->Memo1->toPlainText(); });
     }

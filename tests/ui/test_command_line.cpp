@@ -24,6 +24,9 @@ void TestCommandLine::answers_data() {
     QTest::newRow("korvel --help") << korvel << QStringList{"--help"} << 0 << "--demo [INSTRUMENT]";
     QTest::newRow("korvel -h") << korvel << QStringList{"-h"} << 0 << "--version";
     QTest::newRow("korvel --version") << korvel << QStringList{"--version"} << 0 << "korvel " KORVEL_VERSION;
+    QTest::newRow("korvel --help, the archive") << korvel << QStringList{"--help"} << 0 << "--no-archive";
+    QTest::newRow("korvel --no-archive is taken")
+        << korvel << QStringList{"--no-archive", "--version"} << 0 << "korvel " KORVEL_VERSION;
     QTest::newRow("korvel, unknown option") << korvel << QStringList{"--demp"} << 2 << "demp";
     QTest::newRow("korvel, stray argument") << korvel << QStringList{"gprs"} << 2 << "gprs";
     QTest::newRow("korvel, no such demo") << korvel << QStringList{"--demo", "toaster"} << 2 << "toaster";

@@ -1,0 +1,286 @@
+#include "cli/cli_arguments.h"
+
+#include <QCommandLineParser>
+#include <QHash>
+
+namespace {
+
+const QHash<QString, CliCommand>& commands() {
+    static const QHash<QString, CliCommand> c = {
+        {QStringLiteral("ports"), CliCommand::Ports},
+        {QStringLiteral("info"), CliCommand::Info},
+        {QStringLiteral("download"), CliCommand::Download},
+        {QStringLiteral("sync-clock"), CliCommand::SyncClock},
+        {QStringLiteral("monitor"), CliCommand::Monitor},
+    };
+    return c;
+}
+
+// Options that take a value in every command: what follows them is never the command word.
+const QStringList ValuedEverywhere = {QStringLiteral("--port"),    QStringLiteral("--tcp"),
+                                      QStringLiteral("--address"), QStringLiteral("--timeout"),
+                                      QStringLiteral("--csv"),     QStringLiteral("--pdf"),
+                                      QStringLiteral("--baud"),    QStringLiteral("--seconds")};
+
+// The first argument that is neither an option nor an option's value; -1 when there is none.
+int commandIndex(const QStringList& args) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--"))
+            return i + 1 < args.size() ? i + 1 : -1;
+        if (a.startsWith(u'-')) {
+            if (ValuedEverywhere.contains(a))
+                ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+std::optional<int> number(const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+QString cliUsageLine() {
+    return QStringLiteral("Usage: korvel-cli [--demo[=INSTRUMENT]] ports|info|download|sync-clock|monitor "
+                          "[--port PORT | --tcp HOST:PORT] [options]; korvel-cli --help for more");
+}
+
+QString cliHelp(const QStringList& profiles) {
+    return QStringLiteral(
+               "Usage: korvel-cli [--demo[=INSTRUMENT]] COMMAND [LINE] [options]\n"
+               "\n"
+               "Talks to a field instrument over a serial port or TCP without the window, the way the\n"
+               "window does: the same connect, the same commands, the same bytes on the line.\n"
+               "\n"
+               "Commands:\n"
+               "  ports                      list the serial ports a connect would scan, one per line\n"
+               "  info [--json]              connect and print identity, recording, channels, battery\n"
+               "  download [--csv FILE] [--pdf FILE] [--json FILE|-] [--baud 9600|115200]\n"
+               "                             download the recorded history; the CSV file and the PDF\n"
+               "                             report are those of the window, the JSON file has a header\n"
+               "                             object and then one object per record, one per line\n"
+               "  sync-clock                 set the instrument's clock to this computer's\n"
+               "  monitor [--hex] [--seconds N]\n"
+               "                             print the broadcast frames on the line, decoded, one a line\n"
+               "                             (--hex: each burst's bytes too), until N seconds have passed\n"
+               "                             or it is interrupted\n"
+               "\n"
+               "Line (without --port or --tcp the serial ports are scanned as the window does):\n"
+               "  --port PORT                the serial port, e.g. ttyUSB0 or /dev/ttyUSB0\n"
+               "  --tcp HOST:PORT            an instrument or gateway serving TCP\n"
+               "  --address N                the instrument's address, 0 to 255 (default 1)\n"
+               "  --timeout MS               the response time-out of each request, 100 to 60000\n"
+               "\n"
+               "Other options:\n"
+               "  --demo[=INSTRUMENT]        run against a built-in simulated instrument, offered as the\n"
+               "                             only serial port; INSTRUMENT is one of\n"
+               "                             %1 (default: demo)\n"
+               "  -q, --quiet                no progress on standard error\n"
+               "  -v, --version              print the version and exit\n"
+               "  -h, --help                 print this help and exit\n"
+               "\n"
+               "Messages are in Chinese, or in English when the locale is C, POSIX or English.\n"
+               "Files are replaced only once they are complete; '-' writes the JSON to standard output.\n"
+               "\n"
+               "Exit status: 0 done, 2 bad usage, 3 no answer, 4 refused by the instrument,\n"
+               "5 a file could not be written, 130 interrupted.\n")
+        .arg(profiles.join(QStringLiteral(", ")));
+}
+
+CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profiles) {
+    CliParse out;
+    CliRequest r;
+
+    // --demo takes its instrument only after "=", so it is taken out before the parser sees it.
+    QStringList args;
+    for (int i = 0; i < argsIn.size(); ++i) {
+        const QString& a = argsIn.at(i);
+        if (i > 0 && a == QLatin1String("--demo")) {
+            r.demo = QStringLiteral("demo");
+        } else if (i > 0 && a.startsWith(QLatin1String("--demo="))) {
+            r.demo = a.mid(7);
+        } else {
+            args << a;
+        }
+    }
+    if (r.demo && !profiles.contains(*r.demo)) {
+        out.error = QStringLiteral("no demo instrument \"%1\"; there are: %2")
+                        .arg(*r.demo, profiles.join(QStringLiteral(", ")));
+        return out;
+    }
+
+    const int at = commandIndex(args);
+    const QString word = at >= 0 ? args.at(at) : QString();
+    const bool download = word == QLatin1String("download");
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QString(), QStringLiteral("host:port"));
+    const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("n"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("ms"));
+    // --json names a file in a download and is a switch of info.
+    const QCommandLineOption json(QStringLiteral("json"), QString(),
+                                  download ? QStringLiteral("file") : QString());
+    const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("file"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("file"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("rate"));
+    const QCommandLineOption hex(QStringLiteral("hex"), QString());
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QString(), QStringLiteral("n"));
+    parser.addOptions(
+        {help, version, quiet, port, tcp, address, timeout, json, csv, pdf, baud, hex, seconds});
+    if (!parser.parse(args)) {
+        out.error = parser.errorText();
+        return out;
+    }
+    if (parser.isSet(help)) {
+        r.action = CliRequest::Help;
+        out.request = r;
+        return out;
+    }
+    if (parser.isSet(version)) {
+        r.action = CliRequest::Version;
+        out.request = r;
+        return out;
+    }
+
+    const QStringList named = parser.positionalArguments();
+    if (named.isEmpty()) {
+        out.error = QStringLiteral("no command given");
+        return out;
+    }
+    if (!commands().contains(named.first())) {
+        out.error = QStringLiteral("unknown command \"%1\"").arg(named.first());
+        return out;
+    }
+    if (named.size() > 1) {
+        out.error = QStringLiteral("unexpected argument \"%1\"").arg(named.at(1));
+        return out;
+    }
+    r.command = commands().value(named.first());
+    r.quiet = parser.isSet(quiet);
+
+    // Each command takes the line options (but ports) and its own.
+    QList<const QCommandLineOption*> own;
+    switch (r.command) {
+    case CliCommand::Ports:
+        break;
+    case CliCommand::Info:
+        own = {&json};
+        break;
+    case CliCommand::Download:
+        own = {&json, &csv, &pdf, &baud};
+        break;
+    case CliCommand::SyncClock:
+        break;
+    case CliCommand::Monitor:
+        own = {&hex, &seconds};
+        break;
+    }
+    if (r.command != CliCommand::Ports)
+        own << &port << &tcp << &address << &timeout;
+    for (const QCommandLineOption* o :
+         {&port, &tcp, &address, &timeout, &json, &csv, &pdf, &baud, &hex, &seconds})
+        if (parser.isSet(*o) && !own.contains(o)) {
+            out.error = QStringLiteral("%1 does not take --%2").arg(named.first(), o->names().first());
+            return out;
+        }
+
+    if (parser.isSet(port) && parser.isSet(tcp)) {
+        out.error = QStringLiteral("--port and --tcp name two lines; give one");
+        return out;
+    }
+    if (r.demo && (parser.isSet(port) || parser.isSet(tcp))) {
+        out.error = QStringLiteral("--demo makes its own line; it takes no --port or --tcp");
+        return out;
+    }
+    if (parser.isSet(port)) {
+        r.port = parser.value(port);
+        // The port list names devices below /dev.
+        if (r.port.startsWith(QLatin1String("/dev/")))
+            r.port = r.port.mid(5);
+        if (r.port.isEmpty()) {
+            out.error = QStringLiteral("--port needs a port name");
+            return out;
+        }
+    }
+    if (parser.isSet(tcp)) {
+        const QString t = parser.value(tcp);
+        const int colon = int(t.lastIndexOf(u':'));
+        const std::optional<int> p = colon > 0 ? number(t.mid(colon + 1), 1, 65535) : std::nullopt;
+        if (!p) {
+            out.error = QStringLiteral("--tcp needs HOST:PORT, not \"%1\"").arg(t);
+            return out;
+        }
+        r.tcpHost = t.left(colon);
+        // An IPv6 address is written in brackets so that its colons are not taken for the port's.
+        if (r.tcpHost.startsWith(u'[') && r.tcpHost.endsWith(u']'))
+            r.tcpHost = r.tcpHost.mid(1, r.tcpHost.size() - 2);
+        r.tcpPort = quint16(*p);
+    }
+    if (parser.isSet(address)) {
+        const std::optional<int> a = number(parser.value(address), 0, 255);
+        if (!a) {
+            out.error = QStringLiteral("--address takes 0 to 255, not \"%1\"").arg(parser.value(address));
+            return out;
+        }
+        r.address = *a;
+    }
+    if (parser.isSet(timeout)) {
+        r.timeoutMs = number(parser.value(timeout), 100, 60000);
+        if (!r.timeoutMs) {
+            out.error =
+                QStringLiteral("--timeout takes 100 to 60000 ms, not \"%1\"").arg(parser.value(timeout));
+            return out;
+        }
+    }
+    if (r.command == CliCommand::Info)
+        r.json = parser.isSet(json);
+    if (r.command == CliCommand::Download) {
+        r.csvFile = parser.value(csv);
+        r.pdfFile = parser.value(pdf);
+        r.jsonFile = parser.value(json);
+        for (const QCommandLineOption* o : {&csv, &pdf, &json})
+            if (parser.isSet(*o) && parser.value(*o).isEmpty()) {
+                out.error = QStringLiteral("--%1 needs a file name").arg(o->names().first());
+                return out;
+            }
+        if (r.csvFile == QLatin1String("-") || r.pdfFile == QLatin1String("-")) {
+            out.error = QStringLiteral("only the JSON output can go to standard output");
+            return out;
+        }
+        if (parser.isSet(baud)) {
+            const QString b = parser.value(baud);
+            if (b != QLatin1String("9600") && b != QLatin1String("115200")) {
+                out.error = QStringLiteral("--baud takes 9600 or 115200, not \"%1\"").arg(b);
+                return out;
+            }
+            r.baud = b.toInt();
+        }
+    }
+    if (r.command == CliCommand::Monitor) {
+        r.hex = parser.isSet(hex);
+        if (parser.isSet(seconds)) {
+            const std::optional<int> s = number(parser.value(seconds), 1, 31 * 24 * 3600);
+            if (!s) {
+                out.error = QStringLiteral("--seconds takes a whole number of seconds, not \"%1\"")
+                                .arg(parser.value(seconds));
+                return out;
+            }
+            r.seconds = *s;
+        }
+    }
+    out.request = r;
+    return out;
+}
