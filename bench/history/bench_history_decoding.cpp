@@ -4,6 +4,7 @@
 // read, a screenful while scrolling and every cell for an export. Medians of a few runs; figures
 // only.
 
+#include "history/channel_statistics.h"
 #include "history/history_decoding.h"
 #include "history/history_export.h"
 #include "history/history_table_model.h"
@@ -138,6 +139,22 @@ void run(const char* name, bool spread) {
     std::printf("  %-32s %8.3f ms\n", "a screenful of texts", screens / 100);
     std::printf("  %-32s %8.1f ms\n", "every cell's text", everyCell);
     std::printf("  %-32s %8.1f ms\n", "the CSV file", csv);
+
+    // What a quality review reads: extremes, mean, mean kinetic temperature, time beyond the
+    // limits and the excursions of every channel, with every alarm on.
+    DeviceStatus alarmed = status;
+    for (int k = 0; k < 8; ++k) {
+        alarmed.channels[size_t(k)].alarmSwitch = 1;
+        alarmed.channels[size_t(k)].alarmLow = -100;
+        alarmed.channels[size_t(k)].alarmHigh = 300;
+    }
+    StatisticsInput in;
+    in.store = store.get();
+    in.status = &alarmed;
+    in.times = &times.times;
+    in.records = store->storedRecordCount();
+    const double review = medianMs(runs, [&] { sink = sink + summarizeChannels(in).size(); });
+    std::printf("  %-32s %8.1f ms   goal <= 20 ms\n", "review statistics (MKT, limits)", review);
 }
 
 } // namespace
