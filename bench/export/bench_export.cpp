@@ -1,5 +1,6 @@
-// The history exports: the CSV file of a full download, and the PDF report of 20 001 rows of eight
-// channels written by each PDF candidate. Each report is written in a child process of its own,
+// The history exports: the CSV file of a full download, the PDF report of 20 001 rows of eight
+// channels written by each PDF candidate, and the summary report (statistics, the curve and the
+// records) of a download of 20 000 records. Each report is written in a child process of its own,
 // so that its peak memory is its own; the files are then read back with poppler-utils.
 
 #include "../../tests/support/process_status.h"
@@ -7,6 +8,7 @@
 #include "history/history_export.h"
 #include "painter_report.h"
 #include "report/pdf_report.h"
+#include "report/summary_report.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -102,6 +105,62 @@ int child(const QString& candidate, const QString& fileName) {
     return ok ? 0 : 1;
 }
 
+// A download of 20 000 records of eight channels, one a minute, channel 1's alarm on; every 97th
+// value of a channel a no-data marker, so that the curve breaks.
+int summaryChild(const QString& fileName) {
+    constexpr int Records = 20000;
+    auto store = std::make_unique<HistoryStore>();
+    DeviceStatus status = fixtureStatus();
+    status.recordInterval = 60;
+    status.capacity = HistoryCapacity;
+    status.startTime = {13, 5, 7, 0, 0, 0};
+    status.channels[0].alarmSwitch = 1;
+    status.channels[0].alarmLow = 250;
+    status.channels[0].alarmHigh = 650;
+    store->packetCount = 80;
+    store->downloadCount = Records;
+    store->recordSize = 16;
+    store->recordsPerPacket = 250;
+    store->recordedTotal = Records;
+    QByteArray bytes;
+    bytes.reserve(Records * 16);
+    for (int j = 0; j < Records; ++j)
+        for (int k = 0; k < 8; ++k) {
+            const qint32 v = j % 97 == k ? -32766 : 200 + (j * 7 + k * 13) % 500;
+            store->values[size_t(j)][size_t(k)] = v;
+            bytes.append(char(v & 0xff));
+            bytes.append(char((v >> 8) & 0xff));
+        }
+    const QVector<quint32> colors{0x0000ff, 0xff0000, 0x008000, 0x800080,
+                                  0x808080, 0x00ff00, 0xff00ff, 0x808000};
+    const long baseKb = processStatusKiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    const SummaryReportContent content =
+        summaryReportContent(*store, status, bytes, QDateTime::currentDateTime(), colors);
+    const qint64 contentMs = t.elapsed();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    int pauses = 0;
+    const ReportProgress progress = [&](int) {
+        if (sinceEvents.elapsed() >= 20) {
+            ++pauses;
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    };
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return 2;
+    const bool ok = content.refusal.isEmpty() && writeSummaryReport(out, content, progress);
+    out.close();
+    const qint64 ms = t.elapsed();
+    std::printf("%d %lld %lld %ld %ld %d\n", ok ? 1 : 0, ms, contentMs, baseKb,
+                long(processStatusKiB("VmHWM:")), pauses);
+    return ok ? 0 : 1;
+}
+
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -140,6 +199,39 @@ void benchCsv() {
                 double(size) / 1e6);
 }
 
+void benchSummary(const QString& file, double historyReportSeconds) {
+    std::printf(
+        "Summary report of 20 000 records x 8 channels: page 1, the curve, 20 001 rows (median time of 3\n"
+        "runs)\n\n");
+    std::vector<qint64> times;
+    QStringList last;
+    for (int i = 0; i < 3; ++i) {
+        last = run(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--child"), QStringLiteral("summary"), file})
+                   .split(' ');
+        if (last.size() < 6 || last.at(0) != QLatin1String("1")) {
+            std::printf("summary report: failed\n");
+            return;
+        }
+        times.push_back(last.at(1).toLongLong());
+    }
+    std::sort(times.begin(), times.end());
+    QString pages;
+    for (const QString& line : run(QStringLiteral("pdfinfo"), {file}).split('\n'))
+        if (line.startsWith(QLatin1String("Pages:")))
+            pages = line.mid(6).trimmed();
+    std::printf("  time             %.3f s (of which the statistics, curve and cells %.3f s)   goal ≤ 1 s\n",
+                double(times[1]) / 1000, last.at(2).toDouble() / 1000);
+    if (historyReportSeconds >= 0)
+        std::printf("  beside it        the history report of 20 001 rows above: %.3f s\n",
+                    historyReportSeconds);
+    std::printf("  peak memory      %.1f MB (+%.1f MB)\n", last.at(4).toDouble() / 1024,
+                (last.at(4).toDouble() - last.at(3).toDouble()) / 1024);
+    std::printf("  file size        %.2f MB, %s pages\n", double(QFileInfo(file).size()) / 1e6,
+                qPrintable(pages));
+    std::printf("  event pauses     %s\n\n", qPrintable(last.at(5).trimmed()));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -148,7 +240,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return child(args.at(2), args.at(3));
+        return args.at(2) == QLatin1String("summary") ? summaryChild(args.at(3))
+                                                      : child(args.at(2), args.at(3));
 
     benchCsv();
 
@@ -163,6 +256,7 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("断电")};
     std::printf("PDF report of 20 001 rows x 8 channels (median time of 3 runs; peak resident memory of the\n"
                 "export step, and its growth over the table already in memory)\n\n");
+    double historyReportSeconds = -1;
     for (int c = 0; c < candidates.size(); ++c) {
         const QString file = dir.filePath(candidates.at(c) + QStringLiteral(".pdf"));
         std::vector<qint64> times;
@@ -180,6 +274,8 @@ int main(int argc, char* argv[]) {
         if (times.size() < 3)
             continue;
         std::sort(times.begin(), times.end());
+        if (c == 0)
+            historyReportSeconds = double(times[1]) / 1000;
         const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QString pages;
@@ -211,5 +307,6 @@ int main(int argc, char* argv[]) {
             std::printf("    %s\n", qPrintable(f));
         std::printf("\n");
     }
+    benchSummary(dir.filePath(QStringLiteral("summary.pdf")), historyReportSeconds);
     return 0;
 }

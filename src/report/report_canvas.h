@@ -8,6 +8,8 @@
 enum class ReportFont {
     Label, // serif 10 pt bold: the header's labels and the gap
     Text,  // serif 8 pt: everything else
+    Title, // serif 14 pt bold: a report's title (the summary report)
+    Small, // serif 6.5 pt: page footers and a curve's ticks (the summary report)
 };
 
 struct FontLines {

@@ -113,7 +113,8 @@ TForm1::TForm1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std:
     firmwarePage->bindWindow(OpenDialog1, [this] { settingsPage->Button12Click(); });
     SaveDialog1 = named(new QFileDialog(this), "SaveDialog1");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    new HistoryExportActions(m_context, csv1, pdf1, SaveDialog1, this);
+    new HistoryExportActions(m_context, csv1, pdf1, summary1, SaveDialog1, this, *historyDownload,
+                             *m_history);
     buildLink();
     recordingBar->registerResponses();
     historyDownload->registerResponses();
@@ -219,6 +220,7 @@ void TForm1::buildMenu() {
     N2 = named(File1->addAction(QStringLiteral("登录")), "N2");
     csv1 = named(File1->addAction(QString()), "csv1");
     pdf1 = named(File1->addAction(QStringLiteral("保存历史数据(pdf文件)")), "pdf1");
+    summary1 = named(File1->addAction(QStringLiteral("保存统计报告(pdf文件)")), "summary1");
     help1 = named(MainMenu1->addMenu(QStringLiteral("帮助")), "help1");
     Language1 = named(help1->addAction(QStringLiteral("超时时间")), "Language1");
     N1 = named(help1->addAction(QStringLiteral("帮助")), "N1");

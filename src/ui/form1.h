@@ -137,7 +137,7 @@ public:
     // Menu.
     QMenuBar* MainMenu1;
     QMenu *File1, *help1;
-    QAction *N2, *csv1, *pdf1, *Language1, *N1;
+    QAction *N2, *csv1, *pdf1, *summary1, *Language1, *N1;
 
     // Non-visual parts that belong to the window itself.
     QFileDialog *OpenDialog1, *SaveDialog1;

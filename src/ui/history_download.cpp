@@ -86,6 +86,7 @@ void HistoryDownload::accepted(qint64 records, int packets, const QString& text)
     if (m_session->protocol() == DownloadSession::Protocol::Logger)
         m_context.exchangeProgress->setValue(1);
     clearShownHistory();
+    m_shownRecordBytes.clear();
     m_context.setStatusText(text);
     if (records > 0)
         m_context.workProgress->setMaximum(packets);
@@ -109,6 +110,7 @@ void HistoryDownload::finished(DownloadEnd end, const QString& text) {
             return;
         }
         m_context.workProgress->setValue(m_context.workProgress->maximum());
+        m_shownRecordBytes = m_session->recordBytes();
         // A logger's download ends on the statistics of its records, a transmitter's on the
         // count of what came in.
         if (m_session->protocol() == DownloadSession::Protocol::Logger) {
@@ -149,6 +151,8 @@ void HistoryDownload::aLogDataFromDown() {
         showMessage(m_button16->window(), times.refusal);
         return;
     }
+    m_shownStatus = status;
+    m_hasShown = true;
     // The history shown until now goes before the new one is made: holding both would double
     // the memory of the curve and the table.
     HistoryPlot* plot = m_curvePage->Plot1;

@@ -8,6 +8,7 @@
 #include "session/download_session.h"
 #include "ui/page.h"
 
+#include <QByteArray>
 #include <QObject>
 
 class HistoryCurvePage;
@@ -39,6 +40,14 @@ public:
     int downloadAddress() const { return m_address; }
     // Null before registerResponses().
     DownloadSession* session() const { return m_session; }
+    // The record bytes, as they came in, of the download whose history is on view: what the
+    // summary report's fingerprint is made of. Empty while nothing downloaded is shown.
+    const QByteArray& recordBytes() const { return m_shownRecordBytes; }
+    // For a history put on view from elsewhere than a download just done (a kept one).
+    void setShownRecordBytes(QByteArray bytes) { m_shownRecordBytes = std::move(bytes); }
+    // The status of the instrument whose history is on view (a kept download's own, once one
+    // is opened); the connected instrument's until a history is shown.
+    const DeviceStatus& shownStatus() const { return m_hasShown ? m_shownStatus : *m_context.status; }
     // Decodes the finished download in the store into the table, the status line and the
     // curve. An instrument start time that names no date refuses with a message box and
     // changes nothing.
@@ -57,4 +66,7 @@ private:
     HistoryStore& m_store;
     DownloadSession* m_session = nullptr;
     int m_address = 0;
+    QByteArray m_shownRecordBytes;
+    DeviceStatus m_shownStatus;
+    bool m_hasShown = false;
 };

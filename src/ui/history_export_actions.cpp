@@ -1,12 +1,16 @@
 #include "ui/history_export_actions.h"
 
 #include "history/history_export.h"
+#include "history_view/channel_colors.h"
 #include "history_view/history_grid.h"
 #include "report/pdf_report.h"
+#include "report/summary_report.h"
+#include "ui/history_download.h"
 #include "ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,13 +81,16 @@ FileOpener setFileOpener(FileOpener o) {
 }
 
 HistoryExportActions::HistoryExportActions(const PageContext& context, QAction* csv, QAction* pdf,
-                                           QFileDialog* saveDialog, QWidget* window)
-    : QObject(window), m_context(context), m_saveDialog(saveDialog), m_window(window) {
+                                           QAction* summary, QFileDialog* saveDialog, QWidget* window,
+                                           const HistoryDownload& download, const HistoryStore& store)
+    : QObject(window), m_context(context), m_saveDialog(saveDialog), m_window(window), m_download(download),
+      m_store(store) {
     setObjectName(QStringLiteral("historyExport"));
     // Later dialogs open where the one before was left.
     m_saveDialog->setDirectory(startFolder());
     connect(csv, &QAction::triggered, this, &HistoryExportActions::csv1Click);
     connect(pdf, &QAction::triggered, this, &HistoryExportActions::pdf1Click);
+    connect(summary, &QAction::triggered, this, &HistoryExportActions::summary1Click);
     // A name typed without an extension takes the one of the file type chosen in the list.
     connect(m_saveDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
@@ -141,10 +148,58 @@ void HistoryExportActions::pdf1Click() {
     m_busy = true;
     // The rows are taken in one go: a download or an upload that changes the table during the
     // pauses below cannot mix into the report.
-    const DeviceStatus& status = *m_context.status;
+    const DeviceStatus& status = m_download.shownStatus();
     const ReportContent content{reportHeaderRows(status),
                                 reportDataRows(*m_context.historyGrid->table(), status)};
-    const int last = int(content.data.size()) - 1;
+    const bool written = writeWithProgress(int(content.data.size()) - 1, [&](const ReportProgress& progress) {
+        return writePdfReportFile(fileName, content, progress);
+    });
+    m_busy = false;
+    if (!written) {
+        failed();
+        return;
+    }
+    opener()(fileName);
+}
+
+void HistoryExportActions::summary1Click() {
+    if (m_busy)
+        return;
+    // The report vouches for a download by the fingerprint of its bytes: without them (nothing
+    // downloaded on view) there is nothing to vouch for.
+    const QByteArray bytes = m_download.recordBytes();
+    if (bytes.isEmpty() || m_store.storedRecordCount() == 0) {
+        showMessage(m_window, QStringLiteral("没有已下载的历史数据，请先下载数据"));
+        return;
+    }
+    const QString fileName = chooseFile({QStringLiteral("pdf文件 (*.pdf)")}, QStringLiteral("pdf"));
+    if (fileName.isEmpty() || refusedTarget(fileName))
+        return;
+    QVector<quint32> colors;
+    for (int k = 0; k < MaxChannels; ++k)
+        colors.append(aChannelColor(k).rgb() & 0xffffffu);
+    // Everything the report says is taken here, before the pauses below let a download change it.
+    const SummaryReportContent content =
+        summaryReportContent(m_store, m_download.shownStatus(), bytes, QDateTime::currentDateTime(), colors);
+    if (!content.refusal.isEmpty()) {
+        showMessage(m_window, content.refusal);
+        return;
+    }
+    m_busy = true;
+    const bool written =
+        writeWithProgress(qMax(1, m_store.storedRecordCount()), [&](const ReportProgress& progress) {
+            return writeSummaryReportFile(fileName, content, progress);
+        });
+    m_busy = false;
+    if (!written) {
+        failed();
+        return;
+    }
+    opener()(fileName);
+}
+
+bool HistoryExportActions::writeWithProgress(
+    int last, const std::function<bool(const std::function<void(int)>&)>& write) {
     QProgressBar* bars[] = {m_context.exchangeProgress, m_context.workProgress};
     for (QProgressBar* bar : bars) {
         bar->setRange(0, last);
@@ -152,7 +207,7 @@ void HistoryExportActions::pdf1Click() {
     }
     QElapsedTimer sincePause;
     sincePause.start();
-    const bool written = writePdfReportFile(fileName, content, [&](int row) {
+    const bool written = write([&](int row) {
         if (sincePause.elapsed() < EventPauseMs)
             return;
         for (QProgressBar* bar : bars)
@@ -163,10 +218,5 @@ void HistoryExportActions::pdf1Click() {
     for (QProgressBar* bar : bars)
         bar->setValue(last);
     QApplication::processEvents();
-    m_busy = false;
-    if (!written) {
-        failed();
-        return;
-    }
-    opener()(fileName);
+    return written;
 }

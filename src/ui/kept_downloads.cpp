@@ -188,6 +188,8 @@ bool KeptDownloads::showKept(qint64 id) {
     m_context.status = &status;
     m_download.aLogDataFromDown();
     m_context.status = connected;
+    // A report of what is on view is fingerprinted with the kept bytes.
+    m_download.setShownRecordBytes(loaded.download.recordBytes);
     QTabWidget* pages = m_context.pageControl;
     for (int i = 0; i < pages->count(); ++i)
         if (pages->widget(i)->isAncestorOf(m_context.historyGrid))

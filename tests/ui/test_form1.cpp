@@ -359,8 +359,9 @@ void TestForm1::frame() {
     // Menu captions and order.
     QCOMPARE(find<QMenu>("File1")->title(), QStringLiteral("选项"));
     QCOMPARE(find<QMenu>("help1")->title(), QStringLiteral("帮助"));
-    const QStringList fileItems{"登录", "保存历史数据(csv文件)", "保存历史数据(pdf文件)", "打开历史数据…",
-                                "保存下载记录"};
+    const QStringList fileItems{
+        "登录",          "保存历史数据(csv文件)", "保存历史数据(pdf文件)", "保存统计报告(pdf文件)",
+        "打开历史数据…", "保存下载记录"};
     const QStringList helpItems{"超时时间", "帮助"};
     QStringList seen;
     for (QAction* a : find<QMenu>("File1")->actions())
