@@ -3,6 +3,8 @@
 #include "device/channel_format.h"
 #include "history/history_decoding.h"
 
+#include <iterator>
+
 namespace {
 
 const QString None = QStringLiteral("—");
@@ -16,6 +18,12 @@ QString atTime(const QString& value, qint64 time) {
 }
 
 } // namespace
+
+quint32 channelRgb(int channel) {
+    static constexpr quint32 Colors[] = {0x0000FF, 0xFF0000, 0x008000, 0x800080,
+                                         0x808080, 0x00FF00, 0xFF00FF, 0x808000};
+    return channel >= 0 && channel < int(std::size(Colors)) ? Colors[channel] : Colors[0];
+}
 
 QString durationText(qint64 seconds) {
     seconds = qMax<qint64>(0, seconds);

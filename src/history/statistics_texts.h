@@ -19,5 +19,9 @@ struct StatisticsTexts {
 
 StatisticsTexts statisticsTexts(const QVector<ChannelSummary>& summaries, const DeviceStatus& status);
 
+// The colour of channel k's curve as 0xRRGGBB: blue, red, green, purple, grey, lime, magenta,
+// olive; the first for any other index. The window, the reports and the command line share it.
+quint32 channelRgb(int channel);
+
 // "0秒", "5分0秒", "2小时5分0秒", "3天0小时0分0秒".
 QString durationText(qint64 seconds);

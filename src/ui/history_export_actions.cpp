@@ -1,7 +1,7 @@
 #include "ui/history_export_actions.h"
 
 #include "history/history_export.h"
-#include "history_view/channel_colors.h"
+#include "history/statistics_texts.h"
 #include "history_view/history_grid.h"
 #include "report/pdf_report.h"
 #include "report/summary_report.h"
@@ -177,7 +177,7 @@ void HistoryExportActions::summary1Click() {
         return;
     QVector<quint32> colors;
     for (int k = 0; k < MaxChannels; ++k)
-        colors.append(aChannelColor(k).rgb() & 0xffffffu);
+        colors.append(channelRgb(k));
     // Everything the report says is taken here, before the pauses below let a download change it.
     const SummaryReportContent content =
         summaryReportContent(m_store, m_download.shownStatus(), bytes, QDateTime::currentDateTime(), colors);
