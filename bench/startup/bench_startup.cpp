@@ -36,14 +36,21 @@ int main(int argc, char* argv[]) {
         TForm1::Hooks hooks;
         hooks.portLister = [port] { return QStringList{port}; };
         QElapsedTimer t;
+        // The moment the instrument has the whole connect request, wherever the program is then
+        // (the start-up connect goes out while the window is still being built).
+        qint64 lineMs = -1;
+        sim.setRequestObserver([&](const SimRequest&) {
+            if (lineMs < 0)
+                lineMs = t.elapsed();
+        });
         t.start();
         TForm1 window(hooks);
         window.show();
         build.push_back(t.elapsed());
         openPauseMs = window.link->openPauseMs;
-        while (sim.requestCount() == 0 && t.elapsed() < 15000)
+        while (lineMs < 0 && t.elapsed() < 15000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        onLine.push_back(t.elapsed());
+        onLine.push_back(lineMs);
         while (window.link->state().connected == 0 && t.elapsed() < 15000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         connected.push_back(t.elapsed());
