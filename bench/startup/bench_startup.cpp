@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     const qint64 appMs = sinceLaunch.elapsed();
 
     const int runs = 5;
-    std::vector<qint64> build, onLine, connected, roundTrip;
+    std::vector<qint64> build, listed, onLine, connected, roundTrip;
     int openPauseMs = 0;
     for (int i = 0; i < runs; ++i) {
         Simulator sim(SimProfile::byName(QStringLiteral("logger")));
@@ -33,9 +33,14 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         const QString port = sim.ptyName();
-        TForm1::Hooks hooks;
-        hooks.portLister = [port] { return QStringList{port}; };
         QElapsedTimer t;
+        TForm1::Hooks hooks;
+        qint64 listedMs = -1;
+        hooks.portLister = [&, port] {
+            if (listedMs < 0)
+                listedMs = t.elapsed();
+            return QStringList{port};
+        };
         // The moment the instrument has the whole connect request, wherever the program is then
         // (the start-up connect goes out while the window is still being built).
         qint64 lineMs = -1;
@@ -51,6 +56,7 @@ int main(int argc, char* argv[]) {
         while (lineMs < 0 && t.elapsed() < 15000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         onLine.push_back(lineMs);
+        listed.push_back(listedMs);
         while (window.link->state().connected == 0 && t.elapsed() < 15000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         connected.push_back(t.elapsed());
@@ -65,6 +71,7 @@ int main(int argc, char* argv[]) {
     std::printf("start-up (median of %d runs, demo logger on a pty at 9600 baud)\n", runs);
     std::printf("  QApplication created            %6lld ms after launch\n", appMs);
     std::printf("  window built                    %6lld ms\n", median(build));
+    std::printf("  connect begun (ports listed)    %6lld ms\n", median(listed));
     std::printf("  connect on the line             %6lld ms\n", median(onLine));
     std::printf("    of which the pause after the port opens (events run) %lld ms\n", qint64(openPauseMs));
     std::printf("    the program's own work        %6lld ms   goal <= 20 ms\n",
