@@ -12,15 +12,22 @@ const QHash<QString, CliCommand>& commands() {
         {QStringLiteral("download"), CliCommand::Download},
         {QStringLiteral("sync-clock"), CliCommand::SyncClock},
         {QStringLiteral("monitor"), CliCommand::Monitor},
+        {QStringLiteral("ingest"), CliCommand::Ingest},
     };
     return c;
 }
 
 // Options that take a value in every command: what follows them is never the command word.
-const QStringList ValuedEverywhere = {QStringLiteral("--port"),    QStringLiteral("--tcp"),
-                                      QStringLiteral("--address"), QStringLiteral("--timeout"),
-                                      QStringLiteral("--csv"),     QStringLiteral("--pdf"),
-                                      QStringLiteral("--baud"),    QStringLiteral("--seconds")};
+const QStringList ValuedEverywhere = {QStringLiteral("--port"),         QStringLiteral("--tcp"),
+                                      QStringLiteral("--address"),      QStringLiteral("--timeout"),
+                                      QStringLiteral("--csv"),          QStringLiteral("--pdf"),
+                                      QStringLiteral("--baud"),         QStringLiteral("--seconds"),
+                                      QStringLiteral("--listen"),       QStringLiteral("--mqtt"),
+                                      QStringLiteral("--topic-prefix"), QStringLiteral("--qos"),
+                                      QStringLiteral("--client-id"),    QStringLiteral("--tls-ca"),
+                                      QStringLiteral("--username"),     QStringLiteral("--password-file"),
+                                      QStringLiteral("--queue-limit"),  QStringLiteral("--spool"),
+                                      QStringLiteral("--idle-timeout"), QStringLiteral("--max-connections")};
 
 // The first argument that is neither an option nor an option's value; -1 when there is none.
 int commandIndex(const QStringList& args) {
@@ -46,11 +53,36 @@ std::optional<int> number(const QString& text, int low, int high) {
     return n;
 }
 
+// "[ADDR:]PORT" or "HOST[:PORT]"; an IPv6 address is written in brackets so that its colons are
+// not taken for the port's.
+std::optional<std::pair<QString, int>> hostAndPort(const QString& text, bool portRequired, int defaultPort) {
+    QString host = text;
+    int port = defaultPort;
+    const int colon = int(text.lastIndexOf(u':'));
+    const int bracket = int(text.lastIndexOf(u']'));
+    if (colon >= 0 && colon > bracket) {
+        const std::optional<int> p = number(text.mid(colon + 1), 1, 65535);
+        if (!p)
+            return std::nullopt;
+        port = *p;
+        host = text.left(colon);
+    } else if (portRequired) {
+        const std::optional<int> p = number(text, 1, 65535);
+        if (!p)
+            return std::nullopt;
+        return std::pair<QString, int>{QString(), *p};
+    }
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    return std::pair<QString, int>{host, port};
+}
+
 } // namespace
 
 QString cliUsageLine() {
-    return QStringLiteral("Usage: korvel-cli [--demo[=INSTRUMENT]] ports|info|download|sync-clock|monitor "
-                          "[--port PORT | --tcp HOST:PORT] [options]; korvel-cli --help for more");
+    return QStringLiteral(
+        "Usage: korvel-cli [--demo[=INSTRUMENT]] ports|info|download|sync-clock|monitor|ingest "
+        "[--port PORT | --tcp HOST:PORT] [options]; korvel-cli --help for more");
 }
 
 QString cliHelp(const QStringList& profiles) {
@@ -72,6 +104,16 @@ QString cliHelp(const QStringList& profiles) {
                "                             print the broadcast frames on the line, decoded, one a line\n"
                "                             (--hex: each burst's bytes too), until N seconds have passed\n"
                "                             or it is interrupted\n"
+               "  ingest --listen [ADDR:]PORT --mqtt HOST[:PORT] [--topic-prefix P] [--qos 0|1|2]\n"
+               "         [--client-id ID] [--tls-ca FILE] [--username U] [--password-file FILE]\n"
+               "         [--queue-limit N] [--spool FILE] [--idle-timeout S] [--max-connections N]\n"
+               "         [--json-log]\n"
+               "                             take GPRS uploads from many loggers over TCP and publish\n"
+               "                             each record as JSON to P/SN/records (default P: korvel),\n"
+               "                             each packet as hex to P/SN/raw, packets with a wrong sum to\n"
+               "                             P/SN/rejected; what the broker has not acknowledged is kept\n"
+               "                             in memory (N messages, default 100000), then in the spool\n"
+               "                             file; runs until SIGTERM or SIGINT, logging to standard error\n"
                "\n"
                "Line (without --port or --tcp the serial ports are scanned as the window does):\n"
                "  --port PORT                the serial port, e.g. ttyUSB0 or /dev/ttyUSB0\n"
@@ -91,7 +133,7 @@ QString cliHelp(const QStringList& profiles) {
                "Files are replaced only once they are complete; '-' writes the JSON to standard output.\n"
                "\n"
                "Exit status: 0 done, 2 bad usage, 3 no answer, 4 refused by the instrument,\n"
-               "5 a file could not be written, 130 interrupted.\n")
+               "5 a file could not be written, 6 cannot listen, 130 interrupted (ingest ends with 0).\n")
         .arg(profiles.join(QStringLiteral(", ")));
 }
 
@@ -138,8 +180,24 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
     const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("rate"));
     const QCommandLineOption hex(QStringLiteral("hex"), QString());
     const QCommandLineOption seconds(QStringLiteral("seconds"), QString(), QStringLiteral("n"));
-    parser.addOptions(
-        {help, version, quiet, port, tcp, address, timeout, json, csv, pdf, baud, hex, seconds});
+    const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("addr:port"));
+    const QCommandLineOption mqtt(QStringLiteral("mqtt"), QString(), QStringLiteral("host:port"));
+    const QCommandLineOption prefix(QStringLiteral("topic-prefix"), QString(), QStringLiteral("prefix"));
+    const QCommandLineOption qos(QStringLiteral("qos"), QString(), QStringLiteral("n"));
+    const QCommandLineOption clientId(QStringLiteral("client-id"), QString(), QStringLiteral("id"));
+    const QCommandLineOption tlsCa(QStringLiteral("tls-ca"), QString(), QStringLiteral("file"));
+    const QCommandLineOption username(QStringLiteral("username"), QString(), QStringLiteral("name"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("file"));
+    const QCommandLineOption queueLimit(QStringLiteral("queue-limit"), QString(), QStringLiteral("n"));
+    const QCommandLineOption spool(QStringLiteral("spool"), QString(), QStringLiteral("file"));
+    const QCommandLineOption idle(QStringLiteral("idle-timeout"), QString(), QStringLiteral("s"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"), QString(),
+                                            QStringLiteral("n"));
+    const QCommandLineOption jsonLog(QStringLiteral("json-log"), QString());
+    parser.addOptions({help,       version, quiet, port,           tcp,    address,  timeout,
+                       json,       csv,     pdf,   baud,           hex,    seconds,  listen,
+                       mqtt,       prefix,  qos,   clientId,       tlsCa,  username, passwordFile,
+                       queueLimit, spool,   idle,  maxConnections, jsonLog});
     if (!parser.parse(args)) {
         out.error = parser.errorText();
         return out;
@@ -187,11 +245,18 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
     case CliCommand::Monitor:
         own = {&hex, &seconds};
         break;
+    case CliCommand::Ingest:
+        own = {&listen,       &mqtt,       &prefix, &qos,  &clientId,       &tlsCa,  &username,
+               &passwordFile, &queueLimit, &spool,  &idle, &maxConnections, &jsonLog};
+        break;
     }
-    if (r.command != CliCommand::Ports)
+    if (r.command != CliCommand::Ports && r.command != CliCommand::Ingest)
         own << &port << &tcp << &address << &timeout;
     for (const QCommandLineOption* o :
-         {&port, &tcp, &address, &timeout, &json, &csv, &pdf, &baud, &hex, &seconds})
+         {&port,       &tcp,   &address,  &timeout,        &json,     &csv,
+          &pdf,        &baud,  &hex,      &seconds,        &listen,   &mqtt,
+          &prefix,     &qos,   &clientId, &tlsCa,          &username, &passwordFile,
+          &queueLimit, &spool, &idle,     &maxConnections, &jsonLog})
         if (parser.isSet(*o) && !own.contains(o)) {
             out.error = QStringLiteral("%1 does not take --%2").arg(named.first(), o->names().first());
             return out;
@@ -200,6 +265,74 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
     if (parser.isSet(port) && parser.isSet(tcp)) {
         out.error = QStringLiteral("--port and --tcp name two lines; give one");
         return out;
+    }
+    if (r.command == CliCommand::Ingest) {
+        if (r.demo) {
+            out.error = QStringLiteral("ingest takes no --demo: loggers connect to it");
+            return out;
+        }
+        if (!parser.isSet(listen) || !parser.isSet(mqtt)) {
+            out.error = QStringLiteral("ingest needs --listen [ADDR:]PORT and --mqtt HOST[:PORT]");
+            return out;
+        }
+        IngestOptions& o = r.ingest;
+        const auto l = hostAndPort(parser.value(listen), true, 0);
+        if (!l || (!l->first.isEmpty() && QHostAddress(l->first).isNull())) {
+            out.error = QStringLiteral("--listen needs [ADDR:]PORT with a numeric address, not \"%1\"")
+                            .arg(parser.value(listen));
+            return out;
+        }
+        if (!l->first.isEmpty())
+            o.listenAddress = QHostAddress(l->first);
+        o.listenPort = quint16(l->second);
+        const auto m = hostAndPort(parser.value(mqtt), false, 1883);
+        if (!m || m->first.isEmpty()) {
+            out.error = QStringLiteral("--mqtt needs HOST[:PORT], not \"%1\"").arg(parser.value(mqtt));
+            return out;
+        }
+        o.broker.host = m->first;
+        o.broker.port = quint16(m->second);
+        if (parser.isSet(prefix)) {
+            o.topicPrefix = parser.value(prefix);
+            while (o.topicPrefix.endsWith(u'/'))
+                o.topicPrefix.chop(1);
+            if (o.topicPrefix.isEmpty() || o.topicPrefix.contains(u'+') || o.topicPrefix.contains(u'#')) {
+                out.error = QStringLiteral("--topic-prefix takes a topic without wildcards, not \"%1\"")
+                                .arg(parser.value(prefix));
+                return out;
+            }
+        }
+        struct Bounded {
+            const QCommandLineOption* option;
+            int* target;
+            int low, high;
+        };
+        for (const Bounded& b :
+             {Bounded{&qos, &o.broker.qos, 0, 2}, Bounded{&queueLimit, &o.queueLimit, 1, 100000000},
+              Bounded{&idle, &o.idleTimeoutS, 1, 7 * 24 * 3600},
+              Bounded{&maxConnections, &o.maxConnections, 1, 1000000}})
+            if (parser.isSet(*b.option)) {
+                const std::optional<int> v = number(parser.value(*b.option), b.low, b.high);
+                if (!v) {
+                    out.error = QStringLiteral("--%1 takes %2 to %3, not \"%4\"")
+                                    .arg(b.option->names().first())
+                                    .arg(b.low)
+                                    .arg(b.high)
+                                    .arg(parser.value(*b.option));
+                    return out;
+                }
+                *b.target = *v;
+            }
+        o.broker.clientId = parser.value(clientId);
+        o.broker.caFile = parser.value(tlsCa);
+        o.broker.username = parser.value(username);
+        o.spoolFile = parser.value(spool);
+        o.jsonLog = parser.isSet(jsonLog);
+        r.passwordFile = parser.value(passwordFile);
+        if (!r.passwordFile.isEmpty() && o.broker.username.isEmpty()) {
+            out.error = QStringLiteral("--password-file goes with --username");
+            return out;
+        }
     }
     if (r.demo && (parser.isSet(port) || parser.isSet(tcp))) {
         out.error = QStringLiteral("--demo makes its own line; it takes no --port or --tcp");

@@ -3,12 +3,14 @@
 // The command line of korvel-cli, read into a plain request before anything is opened: a
 // mistyped option is answered on standard error with exit code 2 and touches no port.
 
+#include "ingest/ingest_server.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-enum class CliCommand { Ports, Info, Download, SyncClock, Monitor };
+enum class CliCommand { Ports, Info, Download, SyncClock, Monitor, Ingest };
 
 struct CliRequest {
     enum Action { Run, Help, Version } action = Run;
@@ -32,6 +34,9 @@ struct CliRequest {
     bool hex = false; // monitor: every burst's bytes as well
     int seconds = 0;  // monitor: how long to listen; 0 until interrupted
     bool quiet = false;
+
+    IngestOptions ingest; // ingest: the server, the broker and the queue
+    QString passwordFile; // ingest: read when the run starts, so the password is never an argument
 };
 
 struct CliParse {

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -136,6 +137,8 @@ void CliRunner::interrupt() {
 int CliRunner::run() {
     if (m_request.command == CliCommand::Ports)
         return ports();
+    if (m_request.command == CliCommand::Ingest)
+        return ingest();
 
     m_line = std::make_unique<Line>();
     Line& line = *m_line;
@@ -211,6 +214,8 @@ int CliRunner::run() {
         return syncClock();
     case CliCommand::Monitor:
         return monitor();
+    case CliCommand::Ingest:
+        break;
     }
     return CliExit::Done;
 }
@@ -232,6 +237,43 @@ int CliRunner::ports() {
     }
     for (const QString& n : names)
         out(n + u'\n');
+    return CliExit::Done;
+}
+
+int CliRunner::ingest() {
+    IngestOptions options = m_request.ingest;
+    if (!m_request.passwordFile.isEmpty()) {
+        QFile f(m_request.passwordFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error(QStringLiteral("--password-file %1: %2").arg(m_request.passwordFile, f.errorString()));
+            return CliExit::Usage;
+        }
+        // The first line; a file written by an editor ends with a newline that is no part of it.
+        options.broker.password = QString::fromUtf8(f.readLine()).remove(u'\n').remove(u'\r');
+    }
+    IngestServer server(options);
+    if (const std::optional<QString> problem = server.start()) {
+        error(*problem);
+        return problem->startsWith(QLatin1String("spool")) ? CliExit::CannotWrite : CliExit::CannotListen;
+    }
+    // The service's normal end is SIGTERM: what was read is delivered or spooled, and the run
+    // ends with 0, so that a supervisor does not take the stop for a failure.
+    QEventLoop loop;
+    QSocketNotifier* notifier = nullptr;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &loop);
+        QObject::connect(notifier, &QSocketNotifier::activated, &loop, [&loop] {
+            if (takeSignal())
+                loop.quit();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+    loop.exec();
+    server.stop();
     return CliExit::Done;
 }
 

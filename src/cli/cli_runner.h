@@ -20,6 +20,7 @@ inline constexpr int Usage = 2;
 inline constexpr int NoAnswer = 3;
 inline constexpr int Refused = 4;
 inline constexpr int CannotWrite = 5;
+inline constexpr int CannotListen = 6;
 inline constexpr int Interrupted = 130;
 } // namespace CliExit
 
@@ -73,6 +74,7 @@ private:
     int syncClock();
     int download();
     int monitor();
+    int ingest();
 
     // Runs events until done() holds or the run is interrupted.
     void waitUntil(const std::function<bool()>& done);
