@@ -76,8 +76,9 @@ DownloadArchive::~DownloadArchive() {
 }
 
 QString DownloadArchive::defaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/downloads.sqlite");
+    // The window's data folder, whichever program asks: korvel-cli keeps and lists the same file.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Korvel/downloads.sqlite");
 }
 
 bool DownloadArchive::fail(const QString& what) const {

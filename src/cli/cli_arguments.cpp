@@ -13,6 +13,7 @@ const QHash<QString, CliCommand>& commands() {
         {QStringLiteral("sync-clock"), CliCommand::SyncClock},
         {QStringLiteral("monitor"), CliCommand::Monitor},
         {QStringLiteral("ingest"), CliCommand::Ingest},
+        {QStringLiteral("archive"), CliCommand::Archive},
     };
     return c;
 }
@@ -27,7 +28,8 @@ const QStringList ValuedEverywhere = {QStringLiteral("--port"),         QStringL
                                       QStringLiteral("--client-id"),    QStringLiteral("--tls-ca"),
                                       QStringLiteral("--username"),     QStringLiteral("--password-file"),
                                       QStringLiteral("--queue-limit"),  QStringLiteral("--spool"),
-                                      QStringLiteral("--idle-timeout"), QStringLiteral("--max-connections")};
+                                      QStringLiteral("--idle-timeout"), QStringLiteral("--max-connections"),
+                                      QStringLiteral("--report"),       QStringLiteral("--archive")};
 
 // The first argument that is neither an option nor an option's value; -1 when there is none.
 int commandIndex(const QStringList& args) {
@@ -81,7 +83,7 @@ std::optional<std::pair<QString, int>> hostAndPort(const QString& text, bool por
 
 QString cliUsageLine() {
     return QStringLiteral(
-        "Usage: korvel-cli [--demo[=INSTRUMENT]] ports|info|download|sync-clock|monitor|ingest "
+        "Usage: korvel-cli [--demo[=INSTRUMENT]] ports|info|download|sync-clock|monitor|ingest|archive "
         "[--port PORT | --tcp HOST:PORT] [options]; korvel-cli --help for more");
 }
 
@@ -95,10 +97,17 @@ QString cliHelp(const QStringList& profiles) {
                "Commands:\n"
                "  ports                      list the serial ports a connect would scan, one per line\n"
                "  info [--json]              connect and print identity, recording, channels, battery\n"
-               "  download [--csv FILE] [--pdf FILE] [--json FILE|-] [--baud 9600|115200]\n"
-               "                             download the recorded history; the CSV file and the PDF\n"
-               "                             report are those of the window, the JSON file has a header\n"
-               "                             object and then one object per record, one per line\n"
+               "  download [--csv FILE] [--pdf FILE] [--report FILE] [--json FILE|-]\n"
+               "           [--baud 9600|115200] [--no-archive] [--archive FILE]\n"
+               "                             download the recorded history; the CSV file, the PDF\n"
+               "                             report and the signed summary report are those of the\n"
+               "                             window, the JSON file has a header object and then one\n"
+               "                             object per record, one per line; the download is kept\n"
+               "                             with the window's (--no-archive: not kept)\n"
+               "  archive list [--archive FILE]\n"
+               "                             the kept downloads: ID, SN, title, period, records, when\n"
+               "  archive export ID [--csv FILE] [--pdf FILE] [--report FILE] [--json FILE|-]\n"
+               "                             the files of a kept download, after checking its SHA-256\n"
                "  sync-clock                 set the instrument's clock to this computer's\n"
                "  monitor [--hex] [--seconds N]\n"
                "                             print the broadcast frames on the line, decoded, one a line\n"
@@ -161,7 +170,7 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
 
     const int at = commandIndex(args);
     const QString word = at >= 0 ? args.at(at) : QString();
-    const bool download = word == QLatin1String("download");
+    const bool download = word == QLatin1String("download") || word == QLatin1String("archive");
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -194,10 +203,14 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
     const QCommandLineOption maxConnections(QStringLiteral("max-connections"), QString(),
                                             QStringLiteral("n"));
     const QCommandLineOption jsonLog(QStringLiteral("json-log"), QString());
-    parser.addOptions({help,       version, quiet, port,           tcp,    address,  timeout,
-                       json,       csv,     pdf,   baud,           hex,    seconds,  listen,
-                       mqtt,       prefix,  qos,   clientId,       tlsCa,  username, passwordFile,
-                       queueLimit, spool,   idle,  maxConnections, jsonLog});
+    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("file"));
+    const QCommandLineOption archive(QStringLiteral("archive"), QString(), QStringLiteral("file"));
+    const QCommandLineOption noArchive(QStringLiteral("no-archive"), QString());
+    parser.addOptions({help,           version,  quiet,        port,       tcp,      address,
+                       timeout,        json,     csv,          pdf,        baud,     hex,
+                       seconds,        listen,   mqtt,         prefix,     qos,      clientId,
+                       tlsCa,          username, passwordFile, queueLimit, spool,    idle,
+                       maxConnections, jsonLog,  report,       archive,    noArchive});
     if (!parser.parse(args)) {
         out.error = parser.errorText();
         return out;
@@ -222,11 +235,37 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
         out.error = QStringLiteral("unknown command \"%1\"").arg(named.first());
         return out;
     }
-    if (named.size() > 1) {
-        out.error = QStringLiteral("unexpected argument \"%1\"").arg(named.at(1));
+    r.command = commands().value(named.first());
+    // archive list | archive export ID
+    const int words = r.command != CliCommand::Archive                             ? 1
+                      : named.size() > 1 && named.at(1) == QLatin1String("export") ? 3
+                                                                                   : 2;
+    if (r.command == CliCommand::Archive) {
+        if (named.size() < 2 ||
+            (named.at(1) != QLatin1String("list") && named.at(1) != QLatin1String("export"))) {
+            out.error = QStringLiteral("archive takes list or export ID");
+            return out;
+        }
+        r.archiveAction = named.at(1) == QLatin1String("list") ? CliRequest::ArchiveAction::List
+                                                               : CliRequest::ArchiveAction::Export;
+        if (r.archiveAction == CliRequest::ArchiveAction::Export) {
+            bool ok = false;
+            r.archiveId = named.size() > 2 ? named.at(2).toLongLong(&ok) : 0;
+            if (!ok || r.archiveId <= 0) {
+                out.error = QStringLiteral(
+                    "archive export needs the ID of a kept download (archive list shows them)");
+                return out;
+            }
+        }
+        if (r.demo) {
+            out.error = QStringLiteral("archive takes no --demo: it reads the kept downloads");
+            return out;
+        }
+    }
+    if (named.size() > words) {
+        out.error = QStringLiteral("unexpected argument \"%1\"").arg(named.at(words));
         return out;
     }
-    r.command = commands().value(named.first());
     r.quiet = parser.isSet(quiet);
 
     // Each command takes the line options (but ports) and its own.
@@ -238,7 +277,12 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
         own = {&json};
         break;
     case CliCommand::Download:
-        own = {&json, &csv, &pdf, &baud};
+        own = {&json, &csv, &pdf, &baud, &report, &archive, &noArchive};
+        break;
+    case CliCommand::Archive:
+        own = {&archive};
+        if (r.archiveAction == CliRequest::ArchiveAction::Export)
+            own << &json << &csv << &pdf << &report;
         break;
     case CliCommand::SyncClock:
         break;
@@ -250,13 +294,13 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
                &passwordFile, &queueLimit, &spool,  &idle, &maxConnections, &jsonLog};
         break;
     }
-    if (r.command != CliCommand::Ports && r.command != CliCommand::Ingest)
+    if (r.command != CliCommand::Ports && r.command != CliCommand::Ingest && r.command != CliCommand::Archive)
         own << &port << &tcp << &address << &timeout;
     for (const QCommandLineOption* o :
-         {&port,       &tcp,   &address,  &timeout,        &json,     &csv,
-          &pdf,        &baud,  &hex,      &seconds,        &listen,   &mqtt,
-          &prefix,     &qos,   &clientId, &tlsCa,          &username, &passwordFile,
-          &queueLimit, &spool, &idle,     &maxConnections, &jsonLog})
+         {&port,           &tcp,     &address,  &timeout,      &json,       &csv,    &pdf,
+          &baud,           &hex,     &seconds,  &listen,       &mqtt,       &prefix, &qos,
+          &clientId,       &tlsCa,   &username, &passwordFile, &queueLimit, &spool,  &idle,
+          &maxConnections, &jsonLog, &report,   &archive,      &noArchive})
         if (parser.isSet(*o) && !own.contains(o)) {
             out.error = QStringLiteral("%1 does not take --%2").arg(named.first(), o->names().first());
             return out;
@@ -380,16 +424,24 @@ CliParse parseCliArguments(const QStringList& argsIn, const QStringList& profile
     }
     if (r.command == CliCommand::Info)
         r.json = parser.isSet(json);
-    if (r.command == CliCommand::Download) {
+    r.archiveFile = parser.value(archive);
+    r.noArchive = parser.isSet(noArchive);
+    if (parser.isSet(archive) && r.archiveFile.isEmpty()) {
+        out.error = QStringLiteral("--archive needs a file name");
+        return out;
+    }
+    if (r.command == CliCommand::Download || r.command == CliCommand::Archive) {
         r.csvFile = parser.value(csv);
         r.pdfFile = parser.value(pdf);
         r.jsonFile = parser.value(json);
-        for (const QCommandLineOption* o : {&csv, &pdf, &json})
+        r.reportFile = parser.value(report);
+        for (const QCommandLineOption* o : {&csv, &pdf, &json, &report})
             if (parser.isSet(*o) && parser.value(*o).isEmpty()) {
                 out.error = QStringLiteral("--%1 needs a file name").arg(o->names().first());
                 return out;
             }
-        if (r.csvFile == QLatin1String("-") || r.pdfFile == QLatin1String("-")) {
+        if (r.csvFile == QLatin1String("-") || r.pdfFile == QLatin1String("-") ||
+            r.reportFile == QLatin1String("-")) {
             out.error = QStringLiteral("only the JSON output can go to standard output");
             return out;
         }

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-enum class CliCommand { Ports, Info, Download, SyncClock, Monitor, Ingest };
+enum class CliCommand { Ports, Info, Download, SyncClock, Monitor, Ingest, Archive };
 
 struct CliRequest {
     enum Action { Run, Help, Version } action = Run;
@@ -30,6 +30,11 @@ struct CliRequest {
     QString pdfFile;
     QString jsonFile;
     std::optional<int> baud; // download: the packet rate, instead of the one the instrument reports
+    QString reportFile;      // download, archive export: the signed summary report
+    bool noArchive = false;  // download: keep nothing of it
+    QString archiveFile;     // download, archive: the kept downloads' file; the window's when empty
+    enum class ArchiveAction { List, Export } archiveAction = ArchiveAction::List;
+    qint64 archiveId = 0; // archive export: the kept download
 
     bool hex = false; // monitor: every burst's bytes as well
     int seconds = 0;  // monitor: how long to listen; 0 until interrupted

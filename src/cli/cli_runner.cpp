@@ -1,5 +1,7 @@
 #include "cli/cli_runner.h"
 
+#include "archive/download_archive.h"
+#include "archive/kept_download.h"
 #include "cli/history_json.h"
 #include "codec/command_frame.h"
 #include "commands/command_answers.h"
@@ -12,10 +14,12 @@
 #include "history/history_export.h"
 #include "history/history_store.h"
 #include "history/history_table_model.h"
+#include "history/statistics_texts.h"
 #include "link/command_link.h"
 #include "net/tcp_endpoints.h"
 #include "net/tcp_transport.h"
 #include "report/pdf_report.h"
+#include "report/summary_report.h"
 #include "serial/port_list.h"
 #include "serial/tcomm.h"
 #include "serial/tcomm_transport.h"
@@ -139,6 +143,8 @@ int CliRunner::run() {
         return ports();
     if (m_request.command == CliCommand::Ingest)
         return ingest();
+    if (m_request.command == CliCommand::Archive)
+        return archive();
 
     m_line = std::make_unique<Line>();
     Line& line = *m_line;
@@ -189,6 +195,7 @@ int CliRunner::run() {
     // reads that follow a connect in the window end here and the port closes.
     link.dispatcher().analyzeAndDisplay = [this](QByteArrayView frame) {
         m_status = aLogStateAnalyze(frame, m_status).status;
+        m_connectFrame = frame.toByteArray();
         // The window's address box follows the instrument; every later command goes there.
         m_host.address = m_status.address;
         return m_status.startTimeUnset;
@@ -215,6 +222,7 @@ int CliRunner::run() {
     case CliCommand::Monitor:
         return monitor();
     case CliCommand::Ingest:
+    case CliCommand::Archive:
         break;
     }
     return CliExit::Done;
@@ -441,7 +449,8 @@ int CliRunner::monitor() {
 }
 
 std::optional<int> CliRunner::checkTargets() const {
-    for (const QString& name : {m_request.csvFile, m_request.pdfFile, m_request.jsonFile}) {
+    for (const QString& name :
+         {m_request.csvFile, m_request.pdfFile, m_request.jsonFile, m_request.reportFile}) {
         if (name.isEmpty() || name == QLatin1String("-"))
             continue;
         const QFileInfo target(name);
@@ -529,13 +538,80 @@ int CliRunner::download() {
     }
     // The port closes after the last packet's answer has been handled.
     waitUntil([&] { return link.state().portOpen == 0; });
-    const int written = writeFiles(*store);
-    if (written == CliExit::Done && m_progress)
+    const int written = writeFiles(*store, session.recordBytes());
+    if (written != CliExit::Done)
+        return written;
+    if (!m_request.noArchive && store->downloadCount > 0 && !keep(*store, transmitter, session.recordBytes()))
+        return CliExit::CannotWrite;
+    if (m_progress)
         error(msg("数据下载完毕，下载条数=%1").arg(store->downloadCount));
     return written;
 }
 
-int CliRunner::writeFiles(const HistoryStore& store) {
+bool CliRunner::keep(const HistoryStore& store, bool transmitter, const QByteArray& recordBytes) {
+    DownloadArchive archive;
+    const QString path =
+        m_request.archiveFile.isEmpty() ? DownloadArchive::defaultPath() : m_request.archiveFile;
+    if (!archive.open(path) ||
+        archive.store(keptDownload(store, transmitter ? KeptProtocol::Transmitter : KeptProtocol::Logger,
+                                   m_connectFrame, recordBytes, QDateTime::currentDateTimeUtc(),
+                                   QDate::currentDate())) <= 0) {
+        error(msg("无法保存下载记录：%1").arg(archive.errorText()));
+        return false;
+    }
+    return true;
+}
+
+int CliRunner::archive() {
+    DownloadArchive archive;
+    const QString path =
+        m_request.archiveFile.isEmpty() ? DownloadArchive::defaultPath() : m_request.archiveFile;
+    if (!QFileInfo::exists(path) || !archive.open(path)) {
+        // Nothing kept yet is an empty list, not a failure; an export then finds nothing.
+        if (m_request.archiveAction == CliRequest::ArchiveAction::List && !QFileInfo::exists(path))
+            return CliExit::Done;
+        error(msg("无法读取保存的历史数据：%1").arg(path));
+        return m_request.archiveAction == CliRequest::ArchiveAction::List ? CliExit::CannotWrite
+                                                                          : CliExit::Usage;
+    }
+    if (m_request.archiveAction == CliRequest::ArchiveAction::List) {
+        QByteArray out;
+        for (const KeptSummary& k : archive.list())
+            out += (QStringList{QString::number(k.id), k.serialNumber, k.title,
+                                k.firstRecord + QStringLiteral(" ~ ") + k.lastRecord,
+                                QString::number(k.recordCount), k.downloadedAt.toUTC().toString(Qt::ISODate)}
+                        .join(u'\t') +
+                    u'\n')
+                       .toUtf8();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return CliExit::Done;
+    }
+    const DownloadArchive::Loaded loaded = archive.load(m_request.archiveId);
+    switch (loaded.status) {
+    case DownloadArchive::LoadStatus::Loaded:
+        break;
+    case DownloadArchive::LoadStatus::Altered:
+        error(msg("数据校验失败，记录可能已被修改"));
+        return CliExit::Refused;
+    case DownloadArchive::LoadStatus::Missing:
+        error(msg("没有这条保存的历史数据：%1").arg(m_request.archiveId));
+        return CliExit::Usage;
+    case DownloadArchive::LoadStatus::Failed:
+        error(msg("无法读取保存的历史数据：%1").arg(path));
+        return CliExit::CannotWrite;
+    }
+    if (const std::optional<int> refused = checkTargets())
+        return *refused;
+    auto store = std::make_unique<HistoryStore>();
+    const QString refusal = rebuildDownload(loaded.download, *store, m_status);
+    if (!refusal.isEmpty()) {
+        error(refusal);
+        return CliExit::Refused;
+    }
+    return writeFiles(*store, loaded.download.recordBytes);
+}
+
+int CliRunner::writeFiles(const HistoryStore& store, const QByteArray& recordBytes) {
     HistoryTimes times = historyRecordTimes(store, m_status);
     if (!times.refusal.isEmpty()) {
         error(times.refusal);
@@ -572,6 +648,16 @@ int CliRunner::writeFiles(const HistoryStore& store) {
         const ReportContent content{reportHeaderRows(m_status), reportDataRows(table, m_status)};
         if (!f || !writePdfReport(*f, content))
             return failed(m_request.pdfFile);
+    }
+    if (!m_request.reportFile.isEmpty()) {
+        QVector<quint32> colors;
+        for (int k = 0; k < MaxChannels; ++k)
+            colors.append(channelRgb(k));
+        const SummaryReportContent content =
+            summaryReportContent(store, m_status, recordBytes, QDateTime::currentDateTime(), colors);
+        QSaveFile* f = open(m_request.reportFile);
+        if (!f || !content.refusal.isEmpty() || !writeSummaryReport(*f, content))
+            return failed(m_request.reportFile);
     }
     if (!m_request.jsonFile.isEmpty() && m_request.jsonFile != QLatin1String("-")) {
         QSaveFile* f = open(m_request.jsonFile);

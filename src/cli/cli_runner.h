@@ -74,6 +74,10 @@ private:
     int syncClock();
     int download();
     int monitor();
+    // archive list | archive export ID: the downloads the window and this program kept.
+    int archive();
+    // Keeps a download that ended well with the window's; false (said why) when it could not.
+    bool keep(const class HistoryStore& store, bool transmitter, const QByteArray& recordBytes);
     int ingest();
 
     // Runs events until done() holds or the run is interrupted.
@@ -81,7 +85,7 @@ private:
     // The files the download is to write can be written: their folders exist and nothing but a
     // plain file is in their place. Checked before the line is touched.
     std::optional<int> checkTargets() const;
-    int writeFiles(const class HistoryStore& store);
+    int writeFiles(const class HistoryStore& store, const QByteArray& recordBytes);
     int noAnswer();
     void interrupt();
     void error(const QString& text) const;
@@ -89,6 +93,7 @@ private:
     CliRequest m_request;
     ConsoleHost m_host;
     DeviceStatus m_status;
+    QByteArray m_connectFrame; // the connect answer as received, kept with a download
     std::unique_ptr<Line> m_line;
     bool m_failed = false;      // the link gave up on a request
     bool m_interrupted = false; // SIGINT or SIGTERM arrived

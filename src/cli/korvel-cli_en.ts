@@ -159,5 +159,21 @@
         <source>连接超时，设备没有应答</source>
         <translation>No answer from the instrument (timed out)</translation>
     </message>
+    <message>
+        <source>无法保存下载记录：%1</source>
+        <translation>Cannot keep the download: %1</translation>
+    </message>
+    <message>
+        <source>无法读取保存的历史数据：%1</source>
+        <translation>Cannot read the kept downloads: %1</translation>
+    </message>
+    <message>
+        <source>数据校验失败，记录可能已被修改</source>
+        <translation>The records fail their SHA-256 check: they may have been altered</translation>
+    </message>
+    <message>
+        <source>没有这条保存的历史数据：%1</source>
+        <translation>No kept download %1</translation>
+    </message>
 </context>
 </TS>

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,10 +29,17 @@ struct Run {
     QString err;
 };
 
+// The downloads the program keeps go here, never into the user's data folder.
+const QTemporaryDir& dataHome() {
+    static const QTemporaryDir dir;
+    return dir;
+}
+
 void start(QProcess& p, const QStringList& args, const QString& folder) {
     p.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome().path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KORVEL_CLI), args);
 }
@@ -98,6 +107,7 @@ private slots:
     void unwritableFile();
     void interrupted();
     void sameAsTheWindow();
+    void keptAndExported();
 };
 
 void TestCli::demoCommands_data() {
@@ -237,6 +247,58 @@ void TestCli::sameAsTheWindow() {
     QCOMPARE(downloadRequests(sim), fromWindow);
     QCOMPARE(fileBytes(here.filePath("h.csv")), windowCsv);
     QVERIFY(fileBytes(here.filePath("h.pdf")).startsWith("%PDF-"));
+}
+
+void TestCli::keptAndExported() {
+    // A download is kept; its export gives the same table and a report with the same fingerprint,
+    // and once its bytes are changed it is refused.
+    QTemporaryDir here;
+    Simulator sim(loggerWithRecords(300, true));
+    QVERIFY(sim.startPty());
+    const QString archive = here.filePath("kept.sqlite");
+    Run r = run(
+        {"download", "--port", sim.ptyName(), "--csv", "h.csv", "--report", "r1.pdf", "--archive", archive},
+        here.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    r = run({"archive", "list", "--archive", archive});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith("1\t") && lines[0].contains("\t300\t"), lines[0].constData());
+
+    r = run({"archive", "export", "1", "--csv", "e.csv", "--report", "r2.pdf", "--archive", archive},
+            here.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(fileBytes(here.filePath("e.csv")), fileBytes(here.filePath("h.csv")));
+    const auto digestLine = [&](const char* pdf) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {here.filePath(pdf), QStringLiteral("-")});
+        text.waitForFinished(RunMs);
+        for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(u'\n'))
+            if (line.contains(QStringLiteral("SHA-256")))
+                return line.trimmed();
+        return QString();
+    };
+    QVERIFY(!digestLine("r1.pdf").isEmpty());
+    QCOMPARE(digestLine("r2.pdf"), digestLine("r1.pdf"));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
+        db.setDatabaseName(archive);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        // One byte of the records changed, the rest as it was.
+        QVERIFY(q.exec(
+            QStringLiteral("UPDATE downloads SET record_bytes = CAST(substr(record_bytes, 1, 10) || "
+                           "CASE WHEN substr(record_bytes, 11, 1) = x'5A' THEN x'A5' ELSE x'5A' END || "
+                           "substr(record_bytes, 12) AS BLOB)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
+    r = run({"archive", "export", "1", "--csv", "t.csv", "--archive", archive}, here.path());
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY(!QFile::exists(here.filePath("t.csv")));
 }
 
 QTEST_MAIN(TestCli)

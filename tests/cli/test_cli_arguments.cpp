@@ -57,6 +57,13 @@ void TestCliArguments::refused_data() {
     QTest::newRow("json without a file") << QStringList{"download", "--json"} << "json";
     QTest::newRow("no such demo") << QStringList{"--demo=toaster", "info"} << "toaster";
     QTest::newRow("demo and port") << QStringList{"--demo", "info", "--port", "ttyUSB0"} << "--demo";
+    QTest::newRow("archive without what") << QStringList{"archive"} << "list or export";
+    QTest::newRow("archive export without an ID") << QStringList{"archive", "export"} << "ID";
+    QTest::newRow("archive export of no number") << QStringList{"archive", "export", "x7"} << "ID";
+    QTest::newRow("archive list takes no file") << QStringList{"archive", "list", "--csv", "a.csv"} << "--csv";
+    QTest::newRow("archive over a line") << QStringList{"archive", "list", "--port", "ttyS0"} << "--port";
+    QTest::newRow("report to standard output") << QStringList{"download", "--report", "-"} << "standard output";
+    QTest::newRow("no-archive for info") << QStringList{"info", "--no-archive"} << "no-archive";
 }
 
 void TestCliArguments::refused() {
