@@ -94,9 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         return 0;
     FUZZ_CHECK(d.recordCount == store->downloadCount);
     FUZZ_CHECK(d.channelCount == status.channelCount);
-    FUZZ_CHECK(d.columns.size() == d.channelCount + 2);
-    for (const QStringList& column : d.columns)
-        FUZZ_CHECK(column.size() == d.rowCount());
+    // Every cell of the table can be made, the first and the last row's at least.
+    FUZZ_CHECK(d.cells && d.cells->columnCount() == d.channelCount + 2);
+    FUZZ_CHECK(d.cells->rowCount() == d.rowCount());
+    qsizetype textBytes = 0;
+    for (int row : {0, 1, d.rowCount() - 1})
+        if (row < d.rowCount())
+            for (int c = 0; c < d.cells->columnCount(); ++c)
+                textBytes += d.cells->text(row, c).size();
+    if (d.recordCount > 0)
+        FUZZ_CHECK(d.cells->text(d.rowCount() - 1, 0) == QString::number(d.recordCount));
+    FUZZ_CHECK(textBytes >= 0);
     FUZZ_CHECK(d.series.size() == d.channelCount);
     for (const HistorySeries& s : d.series)
         FUZZ_CHECK(s.keys.size() == s.values.size() && s.keys.size() <= d.recordCount);
