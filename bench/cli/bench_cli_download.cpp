@@ -10,6 +10,8 @@
 #include "sim/sim_frames.h"
 #include "sim/simulator.h"
 
+#include "../support/bench_support.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -23,18 +25,6 @@ namespace {
 constexpr int Records = 10001;
 constexpr double Goal = 1.10;
 
-ChannelParams channel(int k) {
-    ChannelParams c;
-    c.kind = k % 2 ? 2 : 1;
-    c.unit = k % 2 ? 2 : 1;
-    c.decimalsCode = 2;
-    c.rangeLow = -400;
-    c.rangeHigh = 1000;
-    c.alarmLow = -100;
-    c.alarmHigh = 400;
-    return c;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -42,7 +32,7 @@ int main(int argc, char* argv[]) {
     SimProfile p = SimProfile::byName(QStringLiteral("logger"));
     p.channels.clear();
     for (int k = 0; k < 8; ++k)
-        p.channels.append(channel(k));
+        p.channels.append(benchChannel(k));
     p.capacity = 16000;
     p.downloadSpeed = 0x00; // 115200
     simFillRecords(p, Records);

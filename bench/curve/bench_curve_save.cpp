@@ -9,6 +9,8 @@
 #include "ui/history_download.h"
 #include "ui/history_pages.h"
 
+#include "../support/bench_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,33 +29,6 @@
 #include <vector>
 
 namespace {
-
-double ms(const std::function<void()>& work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i)
-        v.push_back(ms(work));
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-ChannelParams channel(int k) {
-    ChannelParams c;
-    c.kind = k % 2 ? 2 : 1;
-    c.unit = k % 2 ? 2 : 1;
-    c.decimalsCode = 2;
-    c.rangeLow = -400;
-    c.rangeHigh = 1000;
-    c.alarmLow = -100;
-    c.alarmHigh = 400;
-    return c;
-}
 
 TForm1::Hooks noPorts() {
     TForm1::Hooks hooks;
@@ -115,7 +90,7 @@ int main(int argc, char** argv) {
     status.capacity = HistoryCapacity;
     status.channelCount = 8;
     for (int k = 0; k < 8; ++k)
-        status.channels[k] = channel(k);
+        status.channels[k] = benchChannel(k);
     HistoryStore& store = w.historyStore();
     store.downloadCount = HistoryCapacity;
     store.recordedTotal = HistoryCapacity;

@@ -14,8 +14,10 @@
 #include "sim/sim_download.h"
 #include "sim/simulator.h"
 #include "ui/form1.h"
-#include "ui/kept_downloads.h"
 #include "ui/history_pages.h"
+#include "ui/kept_downloads.h"
+
+#include "../support/bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,18 +33,6 @@ namespace {
 
 constexpr int Records = 10001;
 constexpr double Goal = 1.10;
-
-ChannelParams channel(int k) {
-    ChannelParams c;
-    c.kind = k % 2 ? 2 : 1;
-    c.unit = k % 2 ? 2 : 1;
-    c.decimalsCode = 2;
-    c.rangeLow = -400;
-    c.rangeHigh = 1000;
-    c.alarmLow = -100;
-    c.alarmHigh = 400;
-    return c;
-}
 
 // A window connected over a pseudo-terminal to the simulated instrument, or none (and why).
 std::unique_ptr<TForm1> connectedWindow(Simulator& sim, const char* what) {
@@ -116,7 +106,7 @@ void loggerDownload() {
     SimProfile p = SimProfile::byName(QStringLiteral("logger"));
     p.channels.clear();
     for (int k = 0; k < 8; ++k)
-        p.channels.append(channel(k));
+        p.channels.append(benchChannel(k));
     p.capacity = 16000;
     p.downloadSpeed = 0x00; // 115200
     simFillRecords(p, Records);
@@ -190,7 +180,7 @@ void transmitterDownload() {
     SimProfile p = SimProfile::byName(QStringLiteral("transmitter"));
     p.channels.clear();
     for (int k = 0; k < 4; ++k)
-        p.channels.append(channel(k));
+        p.channels.append(benchChannel(k));
     p.capacity = 16000;
     simFillRecords(p, Records);
     Simulator sim(p);

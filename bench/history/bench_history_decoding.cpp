@@ -9,6 +9,8 @@
 #include "history/history_export.h"
 #include "history/history_table_model.h"
 
+#include "../support/bench_support.h"
+
 #include <QElapsedTimer>
 
 #include <sys/resource.h>
@@ -60,18 +62,6 @@ std::unique_ptr<HistoryStore> filledStore(bool spread) {
             store->values[j][k] = v;
         }
     return store;
-}
-
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
 }
 
 void run(const char* name, bool spread) {

@@ -18,16 +18,10 @@ quint32 packetReadInterval(quint32 baud) {
     return baud == 115200 ? 32 : 128;
 }
 
-// A transmitter's answer, or its refusal, which carries none of the answer's fields.
+// A transmitter's answer, or its refusal.
 template <class T>
 std::function<TransmitterAnswer<T>(QByteArrayView)> modbusDecoder(T (*decode)(QByteArrayView)) {
-    return [decode](QByteArrayView frame) {
-        TransmitterAnswer<T> a;
-        a.exceptionCode = modbusExceptionCode(frame);
-        if (!a.exceptionCode)
-            a.answer = decode(frame);
-        return a;
-    };
+    return [decode](QByteArrayView frame) { return decodeTransmitterAnswer(frame, decode); };
 }
 
 } // namespace

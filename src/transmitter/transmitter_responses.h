@@ -43,6 +43,16 @@ template <class T> struct TransmitterAnswer {
     T answer{};
 };
 
+// An answer read by decode unless it is a refusal, which carries none of the answer's fields.
+template <class T>
+TransmitterAnswer<T> decodeTransmitterAnswer(QByteArrayView frame, T (*decode)(QByteArrayView)) {
+    TransmitterAnswer<T> a;
+    a.exceptionCode = modbusExceptionCode(frame);
+    if (!a.exceptionCode)
+        a.answer = decode(frame);
+    return a;
+}
+
 // What the status line says when the transmitter refused a request: nothing was changed or read.
 QString transmitterRefusalText(int exceptionCode);
 

@@ -144,14 +144,7 @@ void TransmitterPage::on(ModbusOp op, T (*decode)(QByteArrayView),
     // A refusal (the function byte with its high bit set) carries no fields of the operation's
     // answer: it is told apart before the answer is decoded.
     context().link->registerHandler<TransmitterAnswer<T>>(
-        Expect::modbus(op),
-        [decode](QByteArrayView frame) {
-            TransmitterAnswer<T> a;
-            a.exceptionCode = modbusExceptionCode(frame);
-            if (!a.exceptionCode)
-                a.answer = decode(frame);
-            return a;
-        },
+        Expect::modbus(op), [decode](QByteArrayView frame) { return decodeTransmitterAnswer(frame, decode); },
         [this, handle = std::move(handle)](const TransmitterAnswer<T>& a) {
             if (a.exceptionCode) {
                 exceptionAnswered(*a.exceptionCode);
